@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a bounded number of inputs,
+# starting from its seed corpus. Usage: scripts/fuzz.sh BUILD_DIR [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=$1
+runs=${2:-${VORIZE_FUZZ_RUNS:-20000}}
+found=0
+for target in "$dir"/fuzz/*_fuzz; do
+  [[ -x "$target" ]] || continue
+  found=1
+  name=$(basename "$target")
+  corpus=fuzz/corpus/${name%_fuzz}
+  work=$(mktemp -d)
+  [[ -d "$corpus" ]] && cp -r "$corpus"/. "$work"/
+  echo "fuzzing $name for $runs runs"
+  "$target" -runs="$runs" -max_len=4096 -timeout=10 "$work" 2>&1 | tail -n 3
+  rm -rf "$work"
+done
+[[ $found == 1 ]] || { echo "no fuzz target built in $dir" >&2; exit 1; }

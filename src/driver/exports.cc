@@ -1,0 +1,86 @@
+// The exported entry points: thin wrappers over the C++ core. Nothing thrown
+// inside crosses this boundary; an abnormal end is recorded for DrvLastError.
+
+#include <new>
+
+#include "driver/driver.h"
+#include "platform/platform.h"
+#include "util/io_error.h"
+#include "vorize/vorize.h"
+
+namespace {
+
+int32_t g_last_error = 0;
+
+// Runs `body`, recording 0 on a normal end or the system's error code when it
+// ends abnormally. Returns true on a normal end.
+template <typename Body>
+bool Guard(Body body) {
+  g_last_error = 0;
+  try {
+    body();
+    return true;
+  } catch (const vorize::IoError& e) {
+    g_last_error = e.code() != 0 ? e.code() : vorize::platform::OutOfMemoryError();
+  } catch (const std::bad_alloc&) {
+    g_last_error = vorize::platform::OutOfMemoryError();
+  } catch (...) {
+    // No other failure is raised on purpose; report it as the nearest thing
+    // the host can act on rather than let it unwind into the host.
+    g_last_error = vorize::platform::OutOfMemoryError();
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t VZ_CALL DrvGetHandle(void) {
+  int32_t handle = 0;
+  Guard([&] { handle = vorize::driver::GetHandle(); });
+  return handle;
+}
+
+void VZ_CALL DrvProcessClose(int32_t handle) {
+  Guard([&] { vorize::driver::CloseHandle(handle); });
+}
+
+void VZ_CALL DrvProcessVer(uint8_t* result) {
+  Guard([&] {
+    if (result != nullptr) vorize::driver::Version(result);
+  });
+}
+
+void VZ_CALL DrvProcessEnd(const uint8_t* run_dir) {
+  Guard([&] { vorize::driver::ProcessEnd(vorize::driver::ArgumentText(run_dir)); });
+}
+
+uint8_t VZ_CALL DrvProcessStart(const uint8_t* run_dir) {
+  bool ok = Guard(
+      [&] { vorize::driver::ProcessStart(vorize::driver::ArgumentText(run_dir)); });
+  return ok ? 1 : 0;
+}
+
+void VZ_CALL DrvInitDriver(int32_t handle, const uint8_t* ini_file, int32_t) {
+  Guard([&] {
+    if (ini_file != nullptr)
+      vorize::driver::InitDriver(handle, vorize::driver::ArgumentText(ini_file));
+  });
+}
+
+int32_t VZ_CALL DrvProcessLine(int32_t handle, const VzLineList* lines, int32_t,
+                               uint8_t* records, uint8_t* date,
+                               int32_t* record_count, int32_t* reserved,
+                               int32_t* error_code) {
+  int32_t result = VZ_RESULT_REJECTED;
+  Guard([&] {
+    result = vorize::driver::ProcessLine(handle, lines, records, date,
+                                         record_count, reserved, error_code);
+  });
+  return result;
+}
+
+int32_t VZ_CALL DrvLastError(void) { return g_last_error; }
+
+}  // extern "C"

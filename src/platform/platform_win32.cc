@@ -1,0 +1,276 @@
+// The Windows side of the platform interface: the system's own profile
+// functions and file API. Every operation is one attempt that reports
+// GetLastError(); the core decides what is worth a retry.
+//
+// Share modes carry the locking rules: the store files are opened shared for
+// reading and writing; the conversion table is opened for reading with
+// readers allowed and writers kept out, so a writer that holds it makes the
+// open fail with 5, 32 or 33, which the core retries.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+// <windows.h> maps these names to their A/W variants; here they are the
+// names of our own methods.
+#undef GetProfileString
+#undef WriteProfileString
+#undef ReplaceFile
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vorize {
+namespace platform {
+namespace {
+
+// The profile functions return at most size - 1 characters of a value.
+constexpr DWORD kProfileBufferSize = 2048;
+// Key lists are double-NUL-terminated; the buffer grows until the list fits.
+constexpr DWORD kKeyListInitialSize = 4096;
+constexpr DWORD kKeyListMaxSize = 1u << 24;
+
+// Owns a HANDLE; closes it on destruction.
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ~ScopedHandle() { Close(); }
+
+  bool is_valid() const {
+    return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr;
+  }
+  HANDLE get() const { return handle_; }
+
+  // 0, or the error of CloseHandle. Closing twice does nothing.
+  int Close() {
+    if (!is_valid()) return 0;
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return ::CloseHandle(handle) ? 0 : static_cast<int>(::GetLastError());
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// ReadFile and WriteFile take a DWORD count; larger requests are split.
+DWORD Chunk(size_t remaining) {
+  constexpr size_t kMax = std::numeric_limits<DWORD>::max();
+  return static_cast<DWORD>(remaining < kMax ? remaining : kMax);
+}
+
+class WindowsFile final : public File {
+ public:
+  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+
+  int Read(uint8_t* buffer, size_t n, size_t* bytes_read) override {
+    *bytes_read = 0;
+    while (*bytes_read < n) {
+      DWORD got = 0;
+      if (!::ReadFile(handle_.get(), buffer + *bytes_read,
+                      Chunk(n - *bytes_read), &got, nullptr)) {
+        return static_cast<int>(::GetLastError());
+      }
+      if (got == 0) break;  // end of file
+      *bytes_read += got;
+    }
+    return 0;
+  }
+
+  int Write(const uint8_t* data, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      DWORD put = 0;
+      if (!::WriteFile(handle_.get(), data + done, Chunk(n - done), &put,
+                       nullptr)) {
+        return static_cast<int>(::GetLastError());
+      }
+      if (put == 0) return ERROR_WRITE_FAULT;  // no progress: never spin
+      done += put;
+    }
+    return 0;
+  }
+
+  int Sync() override {
+    return ::FlushFileBuffers(handle_.get())
+               ? 0
+               : static_cast<int>(::GetLastError());
+  }
+
+  int Close() override { return handle_.Close(); }
+
+ private:
+  ScopedHandle handle_;
+};
+
+OpenStatus StatusOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return OpenStatus::kNotFound;
+    case ERROR_ACCESS_DENIED:
+      return OpenStatus::kAccessDenied;
+    case ERROR_SHARING_VIOLATION:
+      return OpenStatus::kSharingViolation;
+    case ERROR_LOCK_VIOLATION:
+      return OpenStatus::kLockViolation;
+    default:
+      return OpenStatus::kOtherError;
+  }
+}
+
+OpenResult Open(const std::string& path, DWORD access, DWORD share,
+                DWORD disposition) {
+  OpenResult result;
+  HANDLE handle = ::CreateFileA(path.c_str(), access, share, nullptr,
+                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    result.status = StatusOf(error);
+    result.error = static_cast<int>(error);
+    return result;
+  }
+  result.file.reset(new WindowsFile(handle));
+  result.status = OpenStatus::kOk;
+  return result;
+}
+
+class WindowsPlatform final : public Platform {
+ public:
+  ProfileRead GetProfileString(const std::string& file,
+                               const std::string& section,
+                               const std::string& key,
+                               const std::string& default_value) override {
+    char buffer[kProfileBufferSize];
+    ::SetLastError(0);
+    DWORD n = ::GetPrivateProfileStringA(section.c_str(), key.c_str(),
+                                         default_value.c_str(), buffer,
+                                         kProfileBufferSize, file.c_str());
+    ProfileRead read;
+    read.last_error = static_cast<uint32_t>(::GetLastError());
+    if (n >= kProfileBufferSize) n = kProfileBufferSize - 1;
+    read.value.assign(buffer, n);
+    return read;
+  }
+
+  bool WriteProfileString(const std::string& file, const std::string& section,
+                          const std::string& key, const std::string& value,
+                          int* error) override {
+    if (::WritePrivateProfileStringA(section.c_str(), key.c_str(),
+                                     value.c_str(), file.c_str())) {
+      return true;
+    }
+    *error = static_cast<int>(::GetLastError());
+    return false;
+  }
+
+  void FlushProfile(const std::string& file) override {
+    // The result carries no meaning for a flush.
+    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
+  }
+
+  std::vector<std::string> GetProfileKeys(const std::string& file,
+                                          const std::string& section) override {
+    std::vector<std::string> keys;
+    std::vector<char> buffer(kKeyListInitialSize);
+    DWORD n = 0;
+    for (;;) {
+      DWORD size = static_cast<DWORD>(buffer.size());
+      n = ::GetPrivateProfileStringA(section.c_str(), nullptr, "",
+                                     buffer.data(), size, file.c_str());
+      // A list that did not fit comes back as size - 2 characters.
+      if (n + 2 < size || size >= kKeyListMaxSize) break;
+      buffer.resize(size * 2);
+    }
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (buffer[i] != '\0') continue;
+      keys.emplace_back(buffer.data() + start, i - start);
+      start = i + 1;
+    }
+    if (start < n) keys.emplace_back(buffer.data() + start, n - start);
+    return keys;
+  }
+
+  OpenResult OpenSharedReadWrite(const std::string& path) override {
+    return Open(path, GENERIC_READ | GENERIC_WRITE,
+                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  }
+
+  OpenResult OpenReadDenyWrite(const std::string& path) override {
+    return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  }
+
+  OpenResult CreateNew(const std::string& path) override {
+    return Open(path, GENERIC_WRITE, 0, CREATE_NEW);
+  }
+
+  OpenResult CreateOrTruncate(const std::string& path) override {
+    return Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                CREATE_ALWAYS);
+  }
+
+  OpenResult LockForReplace(const std::string& path) override {
+    // No sharing at all: readers and writers are kept out while it is held.
+    return Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
+  }
+
+  int ReplaceFile(const std::string& from, const std::string& to,
+                  bool* in_use) override {
+    *in_use = false;
+    if (::MoveFileExA(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return 0;
+    }
+    DWORD error = ::GetLastError();
+    // A target that another process holds open refuses the rename with a
+    // sharing violation or, for a plain open handle, access denied.
+    *in_use = error == ERROR_SHARING_VIOLATION ||
+              error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+    return static_cast<int>(error);
+  }
+
+  int RemoveFile(const std::string& path) override {
+    return ::DeleteFileA(path.c_str()) ? 0
+                                       : static_cast<int>(::GetLastError());
+  }
+
+  uint32_t ProcessId() override {
+    return static_cast<uint32_t>(::GetCurrentProcessId());
+  }
+
+  void Sleep(uint32_t milliseconds) override {
+    ::Sleep(static_cast<DWORD>(milliseconds));
+  }
+
+  CivilDate LocalToday() override {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    CivilDate date;
+    date.year = now.wYear;
+    date.month = now.wMonth;
+    date.day = now.wDay;
+    return date;
+  }
+};
+
+}  // namespace
+
+int OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
+
+Platform& Native() {
+  static WindowsPlatform* native = new WindowsPlatform();
+  return *native;
+}
+
+}  // namespace platform
+}  // namespace vorize

@@ -1,0 +1,119 @@
+#include "store/atomic_file.h"
+
+#include <atomic>
+#include <memory>
+
+#include "platform/platform.h"
+#include "store/open_retry.h"
+#include "util/io_error.h"
+
+namespace vorize {
+namespace {
+
+// Distinguishes the temporary files of one process; the process id tells
+// processes apart.
+std::atomic<uint32_t> g_temp_counter{0};
+
+std::string TempNameFor(const std::string& path) {
+  uint32_t n = g_temp_counter.fetch_add(1, std::memory_order_relaxed) + 1;
+  return path + ".tmp." + std::to_string(platform::Current().ProcessId()) +
+         "." + std::to_string(n);
+}
+
+// Removes the temporary file unless disarmed: every way out of a failed
+// write, exceptions included, cleans up.
+class TempFileGuard {
+ public:
+  explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
+  ~TempFileGuard() {
+    if (!path_.empty()) platform::Current().RemoveFile(path_);
+  }
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
+
+  void Disarm() { path_.clear(); }
+  // Removes the file now.
+  void RemoveNow() {
+    if (!path_.empty()) platform::Current().RemoveFile(path_);
+    path_.clear();
+  }
+
+ private:
+  std::string path_;
+};
+
+void WriteAndClose(platform::File& file, const std::string& what,
+                   const uint8_t* data, size_t n, bool sync) {
+  int error = file.Write(data, n);
+  if (error != 0) {
+    file.Close();
+    throw IoError(error, "cannot write " + what);
+  }
+  if (sync) {
+    error = file.Sync();
+    if (error != 0) {
+      file.Close();
+      throw IoError(error, "cannot flush " + what);
+    }
+  }
+  error = file.Close();
+  if (error != 0) throw IoError(error, "cannot close " + what);
+}
+
+// The plain save: create or truncate the target and write it.
+void WriteInPlace(const std::string& path, const uint8_t* data, size_t n) {
+  platform::OpenResult out = platform::Current().CreateOrTruncate(path);
+  if (!out.file) throw IoError(out.error, "cannot create " + path);
+  WriteAndClose(*out.file, path, data, n, /*sync=*/false);
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t n,
+                         TargetLock lock) {
+  platform::Platform& os = platform::Current();
+
+  // Held until the function returns; readers that deny writers stay out.
+  std::unique_ptr<platform::File> held;
+  if (lock == TargetLock::kExclusive) {
+    platform::OpenResult locked =
+        OpenWithRetry([&] { return os.LockForReplace(path); },
+                      atomic_file::kLockAttempts, atomic_file::kLockPauseMs);
+    if (!locked.file) throw IoError(locked.error, "cannot lock " + path);
+    held = std::move(locked.file);
+  }
+
+  std::string temp;
+  platform::OpenResult out;
+  for (int i = 0; i < atomic_file::kTempNameAttempts && !out.file; ++i) {
+    temp = TempNameFor(path);
+    out = os.CreateNew(temp);
+  }
+  if (!out.file) {
+    // No temporary file in that directory: the plain save is all there is,
+    // and it must not fail where it would have succeeded on its own.
+    WriteInPlace(path, data, n);
+    return;
+  }
+
+  TempFileGuard guard(temp);
+  WriteAndClose(*out.file, temp, data, n, /*sync=*/true);
+
+  for (int attempt = 1;; ++attempt) {
+    bool in_use = false;
+    int error = os.ReplaceFile(temp, path, &in_use);
+    if (error == 0) {
+      guard.Disarm();
+      return;
+    }
+    if (!in_use) throw IoError(error, "cannot replace " + path);
+    if (attempt == atomic_file::kReplaceAttempts) break;
+    os.Sleep(atomic_file::kReplacePauseMs);
+  }
+  // Another process keeps the file open and the system will not replace it
+  // under that process: write it in place, as a plain save does.
+  guard.RemoveNow();
+  WriteInPlace(path, data, n);
+}
+
+}  // namespace vorize

@@ -1,0 +1,70 @@
+// The number conversion table "TRUVCNVT.INT": 26-byte records, a header with
+// the entry count, then (key text[16], value text[8]) entries in file order.
+#ifndef VORIZE_STORE_CONVERSION_TABLE_H_
+#define VORIZE_STORE_CONVERSION_TABLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorize {
+
+namespace table_record {
+constexpr size_t kCount = 0;  // header: int16 entry count
+constexpr size_t kKey = 0;    // text[16]
+constexpr size_t kKeyCap = 16;
+constexpr size_t kValue = 17;  // text[8]
+constexpr size_t kValueCap = 8;
+constexpr size_t kSize = 26;
+constexpr int32_t kCapacity = 500;  // entries; the buffer holds 501 records
+constexpr size_t kBufferSize = (kCapacity + 1) * kSize;  // 13,026 bytes
+static_assert(kValue == kKey + 1 + kKeyCap, "layout");
+static_assert(kSize == kValue + 1 + kValueCap, "layout");
+}  // namespace table_record
+
+constexpr const char kConversionTableFile[] = "TRUVCNVT.INT";
+
+class ConversionTable {
+ public:
+  // Loads `file_name` (a bare name by default), retrying a file held by a
+  // writer. A missing file gives an empty table. Throws IoError when closing
+  // the file fails; the table is loaded with what was read then.
+  void Load(const std::string& file_name = kConversionTableFile);
+  void Release();
+  bool loaded() const { return loaded_; }
+
+  // Record number (1..count) of the first entry whose key equals `probe`
+  // (same declared length, same bytes; a key whose length byte exceeds 16
+  // equals nothing), or 0. Only the first 80 characters of `probe` count.
+  int32_t Find(std::string_view probe) const;
+  // The same answer by a linear scan; kept to check the index against.
+  int32_t FindByScan(std::string_view probe) const;
+
+  // The header's entry count, 0 when it is negative, 500 when it is above.
+  int32_t count() const;
+  // Record i, 0 <= i <= 500; nullptr for any other i or while not loaded.
+  const uint8_t* record(int32_t i) const;
+
+ private:
+  void BuildIndex();
+  size_t Bucket(std::string_view key) const;
+
+  bool loaded_ = false;
+  std::vector<uint8_t> buffer_;  // 501 records
+  // Open-addressing hash over the keys of entries 1..count whose declared
+  // length is at most 16: each bucket holds the record number of the first
+  // entry of a key, or 0 when empty. Numbers rather than pointers keep a
+  // copied table sound.
+  std::vector<int32_t> index_;
+};
+
+// Longest-prefix reassignment of an outgoing call's extension by its party
+// text; see the driver documentation. `record` is a 184-byte call record.
+void ConvertNumber(const ConversionTable& table, uint8_t* record,
+                   std::string_view party_text);
+
+}  // namespace vorize
+
+#endif  // VORIZE_STORE_CONVERSION_TABLE_H_

@@ -1,0 +1,110 @@
+// A fixed-capacity table of fixed-size entries keyed by the trunk group and
+// trunk of the call record inside each entry, kept in memory during a run and
+// saved as its byte image (a header record, then the entries oldest first).
+// Two instances: PROC.SV (211-byte entries) and PROC.OF (241-byte entries).
+#ifndef VORIZE_STORE_PENDING_STORE_H_
+#define VORIZE_STORE_PENDING_STORE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorize {
+
+// Layout of the two entry kinds.
+namespace sv_entry {
+constexpr size_t kStatus = 0;  // text[1]
+constexpr size_t kStatusCap = 1;
+constexpr size_t kParty = 2;  // text[24]
+constexpr size_t kPartyCap = 24;
+constexpr size_t kRecord = 27;  // call record, 184 bytes
+constexpr size_t kSize = 211;
+static_assert(kParty == kStatus + 1 + kStatusCap, "layout");
+static_assert(kRecord == kParty + 1 + kPartyCap, "layout");
+static_assert(kSize == kRecord + 184, "layout");
+}  // namespace sv_entry
+
+namespace of_entry {
+constexpr size_t kOrg = 0;  // text[24]
+constexpr size_t kOrgCap = 24;
+constexpr size_t kTer = 25;  // text[24]
+constexpr size_t kTerCap = 24;
+constexpr size_t kDate = 50;  // text[6]
+constexpr size_t kDateCap = 6;
+constexpr size_t kRecord = 57;  // call record, 184 bytes
+constexpr size_t kSize = 241;
+static_assert(kTer == kOrg + 1 + kOrgCap, "layout");
+static_assert(kDate == kTer + 1 + kTerCap, "layout");
+static_assert(kRecord == kDate + 1 + kDateCap, "layout");
+static_assert(kSize == kRecord + 184, "layout");
+}  // namespace of_entry
+
+// Header record of a store file.
+namespace store_header {
+constexpr size_t kCount = 0;      // int32
+constexpr size_t kEntrySize = 4;  // int32
+constexpr size_t kReserved = 8;   // to the end of the slot, carried as loaded
+}  // namespace store_header
+
+class PendingStore {
+ public:
+  enum class Kind { kIncomingStages /* PROC.SV */, kOverflow /* PROC.OF */ };
+
+  explicit PendingStore(Kind kind);
+
+  size_t entry_size() const { return entry_size_; }
+  const std::string& file_name() const { return file_name_; }
+
+  // Capacity in entries; takes effect at the next Load.
+  void set_capacity(uint16_t capacity) { capacity_ = capacity; }
+  uint16_t capacity() const { return capacity_; }
+
+  // Opens the store from `dir` + file name; a missing, unreadable or foreign
+  // file gives an empty store. A header count below 0 gives an empty store;
+  // one above the capacity keeps the first `capacity` entries. Throws IoError
+  // when closing the file fails; the store is open with what was read then.
+  void Load(const std::string& dir);
+  // Writes the table image to `dir` + file name and closes the store. A store
+  // that is not open writes nothing. Throws IoError on failure; the store
+  // then stays open with its entries and the previous file stays whole.
+  void Save(const std::string& dir);
+  // Closes and empties the store without writing it.
+  void Discard();
+
+  // Removes every entry with the new entry's key, drops the oldest when full,
+  // appends `entry` (entry_size() bytes). Does nothing while closed.
+  void Put(const uint8_t* entry);
+  // Finds the first entry with the key of `entry`; removes it; answers true
+  // and copies it over `entry` only when its time matches. False while closed.
+  bool Take(uint8_t* entry);
+
+  bool is_open() const { return open_; }
+  int32_t count() const { return count_; }
+  // Entry i, 1 <= i <= count(); slot 0 is the header. nullptr for any other
+  // i or while closed.
+  const uint8_t* entry(int32_t i) const;
+
+ private:
+  bool SameKey(const uint8_t* a, const uint8_t* b) const;
+  bool TimeMatches(const uint8_t* stored, const uint8_t* probe) const;
+  void RemoveSlot(int32_t slot);
+  // Slots of the table, header included: the capacity at Load, plus one.
+  int32_t slots() const;
+  uint8_t* slot(int32_t i) {
+    return table_.data() + static_cast<size_t>(i) * entry_size_;
+  }
+
+  Kind kind_;
+  size_t entry_size_;
+  size_t record_offset_;
+  std::string file_name_;
+  uint16_t capacity_ = 100;
+  bool open_ = false;
+  int32_t count_ = 0;
+  std::vector<uint8_t> table_;  // (capacity + 1) * entry size while open
+};
+
+}  // namespace vorize
+
+#endif  // VORIZE_STORE_PENDING_STORE_H_

@@ -1,0 +1,135 @@
+#include "util/date.h"
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "util/text.h"
+
+namespace vorize {
+
+namespace {
+
+// Days before the first of each month in a year without 29 February; index 0
+// is unused so that months index it directly.
+constexpr int32_t kDaysBeforeMonth[13] = {0,   0,   31,  59,  90,  120, 151,
+                                          181, 212, 243, 273, 304, 334};
+constexpr int32_t kDaysInFourYears = 4 * 365 + 1;
+// Days of a group of four years up to 28 February of its fourth, leap, year.
+constexpr int32_t kLastDayBeforeLeapDay = 3 * 365 + 31 + 28;
+// 1 January 1960 and 31 December 2059: the span of dates the driver makes.
+constexpr int32_t kFirstDayNumber = 715525;
+constexpr int32_t kLastDayNumber = 752049;
+// A date text is at most YYYYMMDD long; a YYMMDD text uses the first six.
+constexpr size_t kDateTextMax = 8;
+constexpr char kNoDate[] = "      ";
+constexpr char kTodayVariable[] = "VORIZE_TODAY";
+
+bool IsCivilLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+bool IsValidCivilDate(int year, int month, int day) {
+  static constexpr int kDaysInMonth[13] = {0,  31, 28, 31, 30, 31, 30,
+                                           31, 31, 30, 31, 30, 31};
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) {
+    return false;
+  }
+  int days = kDaysInMonth[month] + (month == 2 && IsCivilLeapYear(year));
+  return day <= days;
+}
+
+// Writes `value` as `width` digits with leading zeros, keeping its lowest
+// digits should it not fit, so the text always has its fixed length.
+void AppendDigits(std::string* out, int value, int width) {
+  unsigned magnitude = value < 0 ? 0u : static_cast<unsigned>(value);
+  char digits[4];
+  for (int i = width - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  out->append(digits, static_cast<size_t>(width));
+}
+
+// The date of VORIZE_TODAY when it holds YYYYMMDD of a valid date.
+bool TodayFromEnvironment(platform::CivilDate* date) {
+  const char* text = std::getenv(kTodayVariable);
+  if (text == nullptr) return false;
+  std::string_view value(text);
+  if (value.size() != kDateTextMax) return false;
+  int parts[3] = {0, 0, 0};
+  const int widths[3] = {4, 2, 2};
+  size_t i = 0;
+  for (int part = 0; part < 3; ++part) {
+    for (int k = 0; k < widths[part]; ++k, ++i) {
+      char c = value[i];
+      if (c < '0' || c > '9') return false;
+      parts[part] = parts[part] * 10 + (c - '0');
+    }
+  }
+  if (!IsValidCivilDate(parts[0], parts[1], parts[2])) return false;
+  date->year = parts[0];
+  date->month = parts[1];
+  date->day = parts[2];
+  return true;
+}
+
+}  // namespace
+
+std::string TodayLongDate() {
+  platform::CivilDate today;
+  if (!TodayFromEnvironment(&today)) today = platform::Current().LocalToday();
+  std::string result;
+  result.reserve(kDateTextMax);
+  AppendDigits(&result, today.year, 4);
+  AppendDigits(&result, today.month, 2);
+  AppendDigits(&result, today.day, 2);
+  return result;
+}
+
+std::string TodayShortDate() { return TodayLongDate().substr(2, 6); }
+
+int32_t DateToDayNumber(std::string_view date) {
+  date = date.substr(0, date.size() < kDateTextMax ? date.size() : kDateTextMax);
+  if (CompareOrdinal(date, "        ") <= 0) return 0;
+
+  int32_t year2, month, day;
+  // A two-character year is 0 to 99; "-1" parses but names no year.
+  if (!ParseInt32(SubText(date, 1, 2), &year2) || year2 < 0) return 0;
+  if (!ParseInt32(SubText(date, 3, 2), &month) || month < 1 || month > 12) {
+    return 0;
+  }
+  // The day is not held against the month's length: 31 February is 3 March.
+  if (!ParseInt32(SubText(date, 5, 2), &day) || day < 1 || day > 31) return 0;
+
+  int32_t year = year2 > 89 ? 1900 + year2 : 2000 + year2;
+  int32_t n = kDaysBeforeMonth[month] + day;
+  if (year % 4 == 0 && month > 2) ++n;
+  return n + (year - 1) * 365 + (year - 1) / 4;
+}
+
+std::string DayNumberToDate(int32_t day_number) {
+  if (day_number < kFirstDayNumber || day_number > kLastDayNumber) {
+    return kNoDate;
+  }
+  int32_t groups = (day_number - 1) / kDaysInFourYears;
+  int32_t r = day_number - kDaysInFourYears * groups;  // 1..1461
+  int32_t year = 4 * groups;
+  int32_t leap = r > kLastDayBeforeLeapDay ? 1 : 0;
+  int32_t k = (r - leap - 1) / 365;
+  r -= 365 * k;
+  year += k + 1;
+  int32_t month = 12;
+  while (month > 1 && kDaysBeforeMonth[month] >= r - leap) --month;
+  // January and February of the leap year come before the leap day.
+  if (r < 61 && k == 3) leap = 0;
+  int32_t day = r - leap - kDaysBeforeMonth[month];
+
+  std::string result;
+  result.reserve(6);
+  AppendDigits(&result, year % 100, 2);
+  AppendDigits(&result, month, 2);
+  AppendDigits(&result, day, 2);
+  return result;
+}
+
+}  // namespace vorize

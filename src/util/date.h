@@ -1,0 +1,26 @@
+// Today's date as text and the YYMMDD <-> day number arithmetic.
+#ifndef VORIZE_UTIL_DATE_H_
+#define VORIZE_UTIL_DATE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorize {
+
+// Today's local date as YYYYMMDD. The environment variable VORIZE_TODAY
+// (YYYYMMDD) overrides the clock when it holds a valid date; otherwise the
+// platform's clock is asked (replaceable in tests).
+std::string TodayLongDate();
+// Characters 3..8 of TodayLongDate(): YYMMDD.
+std::string TodayShortDate();
+
+// Day number of a YYMMDD text (first 8 characters considered), 0 if invalid.
+// Day 1 is 1 January of year 1 in a calendar where every fourth year leaps.
+int32_t DateToDayNumber(std::string_view date);
+// YYMMDD of a day number, or six blanks outside 715525..752049.
+std::string DayNumberToDate(int32_t day_number);
+
+}  // namespace vorize
+
+#endif  // VORIZE_UTIL_DATE_H_
