@@ -364,7 +364,7 @@ int32_t MergeAndDeliver(const DriverConfig& config, const RawRecord& raw,
   if (!state->parse_ok) return record::kResultRejected;
 
   const bool held = state->outcome == Outcome::kHeld;
-  if (state->is_private) AddFlags(rec, record::kFlagPrivate);
+  if (state->is_private && !held) AddFlags(rec, record::kFlagPrivate);
   if (held) return record::kResultAccepted;
   if (GetFlags(rec) & record::kFlagOutgoing) {
     ConvertNumber(run.table, rec, state->party.view());

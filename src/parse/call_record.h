@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "util/coding.h"
+#include "util/field_text.h"
 
 namespace vorize {
 namespace record {
@@ -87,24 +88,6 @@ constexpr int32_t kErrCost = 32;
 constexpr int32_t kErrBadCall = 90;  // our own: misuse of the entry points
 
 }  // namespace record
-
-// The text of a length-prefixed field of capacity `cap` at `field`. A length
-// byte above the capacity yields only the capacity's characters; use
-// DeclaredLength for comparisons, which must see the declared length.
-inline std::string_view GetText(const uint8_t* field, size_t cap) {
-  size_t n = field[0] <= cap ? field[0] : cap;
-  return std::string_view(AsChars(field + 1), n);
-}
-
-// Stores `text` cut to `cap`: length byte and characters; the bytes behind
-// the new length are left as they were.
-void SetText(uint8_t* field, size_t cap, std::string_view text);
-
-// True iff the field's declared length equals text.size() and the bytes
-// match; a length byte above the capacity therefore equals no text of ours.
-bool TextEquals(const uint8_t* field, size_t cap, std::string_view text);
-// Same for two fields of the same capacity.
-bool FieldsEqual(const uint8_t* a, const uint8_t* b, size_t cap);
 
 // Appends the working record (slot 0) to the host's array: raises the count
 // by one and, while the new count is at most 20, copies slot 0 into slot

@@ -24,13 +24,33 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
 
-// Where an integer text is exactly an integer, its canonical decimal text
-// (leading zeros and a "+" dropped), cut to `cap`; otherwise unchanged.
+// Where the text of a trunk field (capacity 6) is an integer, replaces it by
+// the value's decimal text (leading zeros and a "+" dropped, hexadecimal
+// turned decimal); any other text stays as it is.
 void NormaliseInteger(uint8_t* field, size_t cap) {
-  int32_t value = 0;
-  if (ParseInt32(GetText(field, cap), &value)) {
-    SetText(field, cap, IntToTextWidth(value, 0));
+  static_assert(record::kTrunkGroupCap == 6 && record::kTrunkCap == 6,
+                "six digits always fit in 32 bits");
+  std::string_view text = GetText(field, cap);
+  // The common case, plain digits, without a round trip through a number:
+  // the value's text is the digits without their leading zeros.
+  bool plain = !text.empty();
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      plain = false;
+      break;
+    }
   }
+  if (plain) {
+    size_t zeros = 0;
+    while (zeros + 1 < text.size() && text[zeros] == '0') ++zeros;
+    if (zeros != 0) {
+      FixedText<6> digits(text.substr(zeros));  // the field is the source
+      SetText(field, cap, digits.view());
+    }
+    return;
+  }
+  int32_t value = 0;
+  if (ParseInt32(text, &value)) SetText(field, cap, IntToTextWidth(value, 0));
 }
 
 // Trunk group: always from the last line; "0" when blank.

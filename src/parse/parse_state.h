@@ -22,7 +22,23 @@ namespace parse_internal {
 // a held record is answered as accepted (or rejected by the final check).
 enum class Outcome { kRejected, kAccepted, kHeld };
 
-using OneChar = FixedText<1>;
+// A text of capacity 1 (the status and marker characters), kept apart from
+// FixedText so that setting it is a byte store rather than a copy call.
+class OneChar {
+ public:
+  // Stores `text` cut to one character.
+  void Assign(std::string_view text) {
+    size_ = text.empty() ? 0 : 1;
+    if (size_ != 0) c_ = text[0];
+  }
+  void Clear() { size_ = 0; }
+  std::string_view view() const { return std::string_view(&c_, size_); }
+  size_t size() const { return size_; }
+
+ private:
+  size_t size_ = 0;
+  char c_ = 0;
+};
 
 struct ParseState {
   bool parse_ok = true;

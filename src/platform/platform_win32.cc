@@ -33,6 +33,14 @@ namespace {
 
 // The profile functions return at most size - 1 characters of a value.
 constexpr DWORD kProfileBufferSize = 2048;
+// The byte that LockForReplace locks: far past the end of any file we keep,
+// so the lock never stands in the way of the data.
+constexpr DWORD kLockSentinelLow = 0xFFFFFFFEu;
+constexpr DWORD kLockSentinelHigh = 0x7FFFFFFFu;
+// The ANSI profile functions take a path of fewer than MAX_PATH characters;
+// some implementations overrun their own buffers on longer ones, so those
+// are refused here as the system would refuse them.
+constexpr size_t kMaxProfilePath = MAX_PATH - 1;
 // Key lists are double-NUL-terminated; the buffer grows until the list fits.
 constexpr DWORD kKeyListInitialSize = 4096;
 constexpr DWORD kKeyListMaxSize = 1u << 24;
@@ -108,6 +116,8 @@ class WindowsFile final : public File {
 
   int Close() override { return handle_.Close(); }
 
+  HANDLE handle() const { return handle_.get(); }
+
  private:
   ScopedHandle handle_;
 };
@@ -150,6 +160,16 @@ class WindowsPlatform final : public Platform {
                                const std::string& section,
                                const std::string& key,
                                const std::string& default_value) override {
+    if (file.size() > kMaxProfilePath) {
+      // What a missing file gives: the default without its trailing blanks.
+      ProfileRead read;
+      read.value = default_value.substr(
+          0, default_value.find_last_not_of(' ') + 1);
+      if (read.value.size() >= kProfileBufferSize)
+        read.value.resize(kProfileBufferSize - 1);
+      read.last_error = ERROR_FILENAME_EXCED_RANGE;
+      return read;
+    }
     char buffer[kProfileBufferSize];
     ::SetLastError(0);
     DWORD n = ::GetPrivateProfileStringA(section.c_str(), key.c_str(),
@@ -165,6 +185,10 @@ class WindowsPlatform final : public Platform {
   bool WriteProfileString(const std::string& file, const std::string& section,
                           const std::string& key, const std::string& value,
                           int* error) override {
+    if (file.size() > kMaxProfilePath) {
+      *error = ERROR_FILENAME_EXCED_RANGE;
+      return false;
+    }
     if (::WritePrivateProfileStringA(section.c_str(), key.c_str(),
                                      value.c_str(), file.c_str())) {
       return true;
@@ -175,12 +199,14 @@ class WindowsPlatform final : public Platform {
 
   void FlushProfile(const std::string& file) override {
     // The result carries no meaning for a flush.
+    if (file.size() > kMaxProfilePath) return;
     ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
   }
 
   std::vector<std::string> GetProfileKeys(const std::string& file,
                                           const std::string& section) override {
     std::vector<std::string> keys;
+    if (file.size() > kMaxProfilePath) return keys;
     std::vector<char> buffer(kKeyListInitialSize);
     DWORD n = 0;
     for (;;) {
@@ -220,8 +246,30 @@ class WindowsPlatform final : public Platform {
   }
 
   OpenResult LockForReplace(const std::string& path) override {
-    // No sharing at all: readers and writers are kept out while it is held.
-    return Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
+    // Readers that deny writers are kept out by this handle's write access
+    // alone. Sharing reads and writes lets the holder itself write the file
+    // in place: Windows never renames over a file that has an open handle,
+    // so the replace that follows the lock ends as an in-place write. Other
+    // lockers are kept out by a byte-range lock far past any data, where it
+    // stops no read or write of the contents.
+    OpenResult result = Open(path, GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    if (!result.file) return result;
+    HANDLE handle = static_cast<WindowsFile*>(result.file.get())->handle();
+    OVERLAPPED where = {};
+    where.Offset = kLockSentinelLow;
+    where.OffsetHigh = kLockSentinelHigh;
+    if (!::LockFileEx(handle,
+                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                      1, 0, &where)) {
+      DWORD error = ::GetLastError();
+      // A lock held elsewhere may be reported as either code.
+      if (error == ERROR_IO_PENDING) error = ERROR_LOCK_VIOLATION;
+      result.file.reset();
+      result.status = StatusOf(error);
+      result.error = static_cast<int>(error);
+    }
+    return result;
   }
 
   int ReplaceFile(const std::string& from, const std::string& to,

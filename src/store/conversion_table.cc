@@ -4,7 +4,7 @@
 
 #include "parse/call_record.h"
 #include "platform/platform.h"
-#include "store/field_text.h"
+#include "util/field_text.h"
 #include "store/open_retry.h"
 #include "util/coding.h"
 #include "util/io_error.h"
@@ -98,7 +98,7 @@ void ConversionTable::BuildIndex() {
     std::string_view text = GetText(key, table_record::kKeyCap);
     size_t b = Bucket(text);
     while (index_[b] != 0 &&
-           !store_internal::FieldHolds(record(index_[b]) + table_record::kKey,
+           !TextEquals(record(index_[b]) + table_record::kKey,
                                        table_record::kKeyCap, text)) {
       b = (b + 1) & (index_.size() - 1);
     }
@@ -111,7 +111,7 @@ int32_t ConversionTable::Find(std::string_view probe) const {
   if (index_.empty() || probe.size() > table_record::kKeyCap) return 0;
   for (size_t b = Bucket(probe); index_[b] != 0;
        b = (b + 1) & (index_.size() - 1)) {
-    if (store_internal::FieldHolds(record(index_[b]) + table_record::kKey,
+    if (TextEquals(record(index_[b]) + table_record::kKey,
                                    table_record::kKeyCap, probe)) {
       return index_[b];
     }
@@ -123,7 +123,7 @@ int32_t ConversionTable::FindByScan(std::string_view probe) const {
   probe = probe.substr(0, std::min(probe.size(), kMaxProbe));
   int32_t n = count();
   for (int32_t i = 1; i <= n; ++i) {
-    if (store_internal::FieldHolds(record(i) + table_record::kKey,
+    if (TextEquals(record(i) + table_record::kKey,
                                    table_record::kKeyCap, probe)) {
       return i;
     }
@@ -149,12 +149,12 @@ void ConvertNumber(const ConversionTable& table, uint8_t* record,
       const uint8_t* value = table.record(found) + table_record::kValue;
       // A value that is already the extension is no conversion; a shorter
       // prefix may still give another one.
-      if (!store_internal::SameFieldText(value, extension,
+      if (!FieldsEqual(value, extension,
                                          table_record::kValueCap)) {
-        store_internal::PutFieldText(record + record::kPrevExtension,
+        SetText(record + record::kPrevExtension,
                                      record::kPrevExtensionCap,
                                      GetText(extension, record::kExtensionCap));
-        store_internal::PutFieldText(extension, record::kExtensionCap,
+        SetText(extension, record::kExtensionCap,
                                      GetText(value, table_record::kValueCap));
         EncodeFixed32(
             record + record::kFlags,

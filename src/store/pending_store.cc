@@ -7,7 +7,7 @@
 #include "parse/call_record.h"
 #include "platform/platform.h"
 #include "store/atomic_file.h"
-#include "store/field_text.h"
+#include "util/field_text.h"
 #include "util/coding.h"
 #include "util/io_error.h"
 
@@ -142,10 +142,10 @@ const uint8_t* PendingStore::entry(int32_t i) const {
 bool PendingStore::SameKey(const uint8_t* a, const uint8_t* b) const {
   const uint8_t* ra = a + record_offset_;
   const uint8_t* rb = b + record_offset_;
-  return store_internal::SameFieldText(ra + record::kTrunkGroup,
+  return FieldsEqual(ra + record::kTrunkGroup,
                                        rb + record::kTrunkGroup,
                                        record::kTrunkGroupCap) &&
-         store_internal::SameFieldText(ra + record::kTrunk, rb + record::kTrunk,
+         FieldsEqual(ra + record::kTrunk, rb + record::kTrunk,
                                        record::kTrunkCap);
 }
 
@@ -161,9 +161,9 @@ bool PendingStore::TimeMatches(const uint8_t* stored,
   // Overflow segment: same ORG and TER texts, untrimmed, and the held
   // segment's end near the caller's start. The end is reduced alone, with
   // the remainder taking the sign of a negative sum.
-  if (!store_internal::SameFieldText(
+  if (!FieldsEqual(
           stored + of_entry::kOrg, probe + of_entry::kOrg, of_entry::kOrgCap) ||
-      !store_internal::SameFieldText(
+      !FieldsEqual(
           stored + of_entry::kTer, probe + of_entry::kTer, of_entry::kTerCap)) {
     return false;
   }

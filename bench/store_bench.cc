@@ -1,0 +1,125 @@
+// Costs of the per-call store work: the number conversion of an outgoing
+// call and the put/take of a pending part on a full store.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "parse/call_record.h"
+#include "store/conversion_table.h"
+#include "store/pending_store.h"
+#include "util/coding.h"
+
+namespace vorize {
+namespace {
+
+// A scratch directory for the files a benchmark needs, removed afterwards.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "vorize-bench-XXXXXX")
+            .string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    path_ =
+        std::string(::mkdtemp(buf.data()) != nullptr ? buf.data() : ".") + "/";
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (path_ != "./") std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+void PutText(uint8_t* field, const std::string& text) {
+  field[0] = static_cast<uint8_t>(text.size());
+  std::memcpy(field + 1, text.data(), text.size());
+}
+
+// A table of `n` blank-padded prefixes "9000".."9000+n-1", none of which a
+// party "0123456789012345678" starts with: every lookup of the loop runs.
+void WriteTable(const std::string& path, int n) {
+  std::vector<uint8_t> image(static_cast<size_t>(n + 1) * table_record::kSize,
+                             0);
+  EncodeFixed16(image.data(), static_cast<uint16_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    std::string key = std::to_string(9000 + i);
+    key.resize(16, ' ');
+    uint8_t* rec = image.data() + static_cast<size_t>(i) * table_record::kSize;
+    PutText(rec + table_record::kKey, key);
+    PutText(rec + table_record::kValue, "200");
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(AsChars(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
+void BM_ConvertNumber(benchmark::State& state) {
+  ScratchDir dir;
+  std::string path = dir.File("TRUVCNVT.INT");
+  WriteTable(path, static_cast<int>(state.range(0)));
+  ConversionTable table;
+  table.Load(path);
+  std::vector<uint8_t> rec(record::kSize, 0);
+  PutText(rec.data() + record::kExtension, "101");
+  for (auto _ : state) {
+    ConvertNumber(table, rec.data(), "0123456789012345678");
+    benchmark::DoNotOptimize(rec.data());
+  }
+}
+BENCHMARK(BM_ConvertNumber)->Arg(10)->Arg(500);
+
+void BM_ConvertNumberByScan(benchmark::State& state) {
+  ScratchDir dir;
+  std::string path = dir.File("TRUVCNVT.INT");
+  WriteTable(path, static_cast<int>(state.range(0)));
+  ConversionTable table;
+  table.Load(path);
+  std::string probe = "0123456789012345";
+  for (auto _ : state) {
+    // The sixteen padded probes of ConvertNumber, answered by the scan.
+    for (size_t len = 16; len > 0; --len) {
+      std::string p = probe.substr(0, len);
+      p.resize(16, ' ');
+      benchmark::DoNotOptimize(table.FindByScan(p));
+    }
+  }
+}
+BENCHMARK(BM_ConvertNumberByScan)->Arg(10)->Arg(500);
+
+// Put of a new key into a full store (drops the oldest) and Take of a key
+// that sits in the middle of it.
+void BM_PutTakeFullStore(benchmark::State& state) {
+  ScratchDir dir;
+  PendingStore store(PendingStore::Kind::kIncomingStages);
+  store.Load(dir.path());
+  std::vector<uint8_t> entry(sv_entry::kSize, 0);
+  uint8_t* rec = entry.data() + sv_entry::kRecord;
+  PutText(rec + record::kTrunkGroup, "1");
+  int next = 0;
+  auto put = [&] {
+    PutText(rec + record::kTrunk, std::to_string(next++ % 1000));
+    store.Put(entry.data());
+  };
+  for (int i = 0; i < 100; ++i) put();
+  for (auto _ : state) {
+    put();
+    std::vector<uint8_t> probe = entry;
+    PutText(probe.data() + sv_entry::kRecord + record::kTrunk,
+            std::to_string((next - 50) % 1000));
+    benchmark::DoNotOptimize(store.Take(probe.data()));
+    put();
+  }
+}
+BENCHMARK(BM_PutTakeFullStore);
+
+}  // namespace
+}  // namespace vorize
