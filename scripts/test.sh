@@ -42,7 +42,7 @@ fi
 
 if [[ "${VORIZE_SKIP_WINDOWS:-0}" != 1 && -x scripts/windows_test.sh ]]; then
   echo "== Windows build under Wine =="
-  scripts/windows_test.sh
+  scripts/windows_test.sh build/release
 fi
 
 echo "all test stages passed"

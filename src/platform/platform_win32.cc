@@ -163,8 +163,8 @@ class WindowsPlatform final : public Platform {
     if (file.size() > kMaxProfilePath) {
       // What a missing file gives: the default without its trailing blanks.
       ProfileRead read;
-      read.value = default_value.substr(
-          0, default_value.find_last_not_of(' ') + 1);
+      read.value =
+          default_value.substr(0, default_value.find_last_not_of(' ') + 1);
       if (read.value.size() >= kProfileBufferSize)
         read.value.resize(kProfileBufferSize - 1);
       read.last_error = ERROR_FILENAME_EXCED_RANGE;
@@ -260,8 +260,8 @@ class WindowsPlatform final : public Platform {
     where.Offset = kLockSentinelLow;
     where.OffsetHigh = kLockSentinelHigh;
     if (!::LockFileEx(handle,
-                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                      1, 0, &where)) {
+                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                      0, &where)) {
       DWORD error = ::GetLastError();
       // A lock held elsewhere may be reported as either code.
       if (error == ERROR_IO_PENDING) error = ERROR_LOCK_VIOLATION;
@@ -288,8 +288,7 @@ class WindowsPlatform final : public Platform {
   }
 
   int RemoveFile(const std::string& path) override {
-    return ::DeleteFileA(path.c_str()) ? 0
-                                       : static_cast<int>(::GetLastError());
+    return ::DeleteFileA(path.c_str()) ? 0 : static_cast<int>(::GetLastError());
   }
 
   uint32_t ProcessId() override {
