@@ -1,0 +1,299 @@
+// vorize run: a real host. It drives the driver through the C ABI of the
+// shared library (driver_host.h) in the documented calling order, one raw
+// record at a time, and writes each delivered call as it comes. Only the
+// --lines default and the summary's store counts come from the inspection
+// half (the core's configuration reader and the store file layouts), which
+// has its own copy of the process-wide state and never runs the driver.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "config/config_view.h"
+#include "store/pending_store.h"
+#include "vorize/call_row.h"
+#include "vorize/driver_host.h"
+#include "vorize/layout.h"
+#include "vorize/output.h"
+#include "vorize/paths.h"
+#include "vorize/raw_input.h"
+#include "vorize/store_file.h"
+#include "vorize/terminal.h"
+#include "vorize/tool.h"
+
+namespace vorize {
+namespace tool {
+namespace {
+
+constexpr char kCommand[] = "run";
+// DrvProcessEnd with this run directory text writes no store.
+constexpr char kNoSave[] = "dummy";
+
+struct Options {
+  std::string ini;
+  std::string run_dir = ".";
+  int lines = 0;  // 0: from the configuration
+  std::string skip;
+  std::string format = "csv";
+  std::string rejects;
+  std::vector<std::string> inputs;
+};
+
+struct Counts {
+  uint64_t records = 0;
+  uint64_t delivered = 0;
+  uint64_t held = 0;
+  uint64_t incomplete = 0;
+  std::map<int32_t, uint64_t> refused;  // by error code
+};
+
+std::string LineRange(const RawRecordText& r) {
+  std::string out = r.file + ":" + std::to_string(r.first_line);
+  if (r.last_line != r.first_line) out += "-" + std::to_string(r.last_line);
+  return out;
+}
+
+void WriteReject(std::ostream& out, const RawRecordText& r, int32_t code) {
+  out << LineRange(r) << ": refused, error " << code << " " << ErrorName(code)
+      << " (" << ErrorMeaning(code) << ")\n";
+  for (const std::string& line : r.lines) out << "  | " << line << '\n';
+}
+
+void WriteIncomplete(std::ostream& out, const RawRecordText& r, int lines) {
+  out << LineRange(r) << ": not run: the input ends after " << r.lines.size()
+      << " of the " << lines << " lines of a raw record\n";
+  for (const std::string& line : r.lines) out << "  | " << line << '\n';
+}
+
+std::string Plural(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void PrintSummary(const Counts& c, const std::string& store_note) {
+  uint64_t refused = 0;
+  for (const auto& [code, n] : c.refused) refused += n;
+  std::cerr << "vorize run: " << Plural(c.records, "raw record", "raw records")
+            << " read, " << Plural(c.delivered, "call", "calls")
+            << " delivered, " << c.held << " held, " << refused << " refused";
+  if (!c.refused.empty()) {
+    std::cerr << " (";
+    bool first = true;
+    for (const auto& [code, n] : c.refused) {
+      if (!first) std::cerr << ", ";
+      first = false;
+      std::cerr << ErrorName(code) << " " << code << ": " << n;
+    }
+    std::cerr << ")";
+  }
+  if (c.incomplete > 0)
+    std::cerr << ", " << c.incomplete << " incomplete at the end of an input";
+  std::cerr << "\n";
+  if (!store_note.empty()) std::cerr << "vorize run: " << store_note << "\n";
+}
+
+// "pending: PROC.SV 2 entries, PROC.OF 0 entries", read from the files the
+// run has just written in the current directory.
+std::string StoreNote() {
+  std::string note = "pending after the run:";
+  for (PendingStore::Kind kind :
+       {PendingStore::Kind::kIncomingStages, PendingStore::Kind::kOverflow}) {
+    StoreFileContents file;
+    std::string error;
+    note += kind == PendingStore::Kind::kIncomingStages ? " " : ", ";
+    if (!ReadStoreFile("", kind, &file, &error)) {
+      note += PendingStore(kind).file_name() + " unreadable";
+      continue;
+    }
+    note +=
+        file.file_name + " " + Plural(file.entries.size(), "entry", "entries");
+  }
+  return note;
+}
+
+int Run(const Options& o) {
+  std::string error;
+  // Everything the user named is checked and resolved before the run
+  // directory becomes the current directory.
+  if (!CheckIniFile(o.ini, &error) ||
+      !CheckDirectory(o.run_dir, "run directory", &error)) {
+    Fail(kCommand, error);
+    return kExitFailure;
+  }
+  std::string ini_for_driver;
+  if (!DriverIniPath(o.ini, o.run_dir, &ini_for_driver, &error)) {
+    Fail(kCommand, error);
+    return kExitFailure;
+  }
+  std::vector<InputFile> inputs;
+  for (const std::string& name : o.inputs) {
+    inputs.push_back(InputFile{name, name == "-" ? name : AbsolutePath(name)});
+  }
+  if (inputs.empty()) inputs.push_back(InputFile{"-", "-"});
+  if (!CheckInputs(inputs, &error)) {
+    Fail(kCommand, error);
+    return kExitFailure;
+  }
+  std::regex skip;
+  if (!o.skip.empty()) {
+    try {
+      skip = std::regex(o.skip, std::regex::extended);
+    } catch (const std::regex_error& e) {
+      Fail(kCommand, "--skip: '" + o.skip +
+                         "' is no valid regular expression: " + e.what());
+      return kExitUsage;
+    }
+  }
+  if (SectionKeys(o.ini).empty()) {
+    Warn(kCommand, "INI file '" + o.ini +
+                       "' has no keys in section pbx: the driver uses the "
+                       "default of every key");
+  }
+  int lines = 0;
+  if (!RecordLength(o.ini, o.lines, &lines, &error)) {
+    Fail(kCommand, error);
+    return kExitUsage;
+  }
+  std::ofstream rejects_file;
+  std::ostream* rejects = &std::cerr;
+  if (!o.rejects.empty()) {
+    rejects_file.open(o.rejects, std::ios::binary | std::ios::trunc);
+    if (!rejects_file.is_open()) {
+      Fail(kCommand, "cannot write rejects file '" + o.rejects +
+                         "': " + std::strerror(errno));
+      return kExitFailure;
+    }
+    rejects = &rejects_file;
+  }
+  if (::chdir(o.run_dir.c_str()) != 0) {
+    Fail(kCommand, "cannot enter run directory '" + o.run_dir +
+                       "': " + std::strerror(errno));
+    return kExitFailure;
+  }
+
+  // The driver's stores live in the current directory (the run directory),
+  // and so does the conversion table, which it opens by its bare name.
+  DriverHost driver;
+  if (!driver.Open(ini_for_driver, &error) || !driver.Start("", &error)) {
+    Fail(kCommand, error);
+    return kExitFailure;
+  }
+
+  std::unique_ptr<CallWriter> writer = MakeCallWriter(o.format, &std::cout);
+  RawInput input(inputs, lines, o.skip.empty() ? nullptr : &skip);
+  // Rows go out one by one when records may trickle in, or when a person
+  // watches them beside the refusals on standard error.
+  const bool live = input.live() || IsTerminal(stdout);
+  ProgressLine progress;
+  Counts counts;
+  RawRecordText record;
+  writer->Begin();
+  if (live) std::cout.flush();
+  bool output_failed = false;
+  while (input.Next(&record, &error)) {
+    if (!record.complete) {
+      ++counts.incomplete;
+      progress.Clear();
+      WriteIncomplete(*rejects, record, lines);
+      continue;
+    }
+    ++counts.records;
+    Outcome outcome = driver.Process(record.lines);
+    switch (outcome.kind) {
+      case Outcome::kDelivered:
+        ++counts.delivered;
+        writer->Write(DecodeCall(outcome.record, outcome.date));
+        if (live) std::cout.flush();
+        break;
+      case Outcome::kHeld:
+        ++counts.held;
+        break;
+      case Outcome::kRefused:
+        ++counts.refused[outcome.error_code];
+        progress.Clear();
+        WriteReject(*rejects, record, outcome.error_code);
+        break;
+    }
+    if (!std::cout || !*rejects) {
+      output_failed = true;
+      break;
+    }
+    progress.Update(counts.records, input.bytes_read(), input.total_bytes());
+  }
+  std::cout.flush();
+  rejects->flush();
+  progress.Clear();
+  if (!std::cout || !*rejects) output_failed = true;
+
+  // A run that could not read all of its input or write all of its output
+  // saves nothing, so the same input can simply be run again.
+  if (!error.empty() || output_failed) {
+    int ignored = 0;
+    driver.End(kNoSave, &ignored);
+    PrintSummary(counts, "");
+    Fail(kCommand, (output_failed ? std::string("writing the output failed: ") +
+                                        std::strerror(errno)
+                                  : error) +
+                       "; the pending-call stores were left as they were");
+    return kExitFailure;
+  }
+  int code = 0;
+  if (!driver.End("", &code)) {
+    PrintSummary(counts, "");
+    Fail(kCommand, "saving the pending-call stores PROC.SV and PROC.OF in '" +
+                       o.run_dir + "' failed: " + std::strerror(code));
+    return kExitFailure;
+  }
+  PrintSummary(counts, StoreNote());
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunCommand(int argc, char** argv) {
+  CLI::App app{
+      "Run printouts through the driver, as a call-accounting host "
+      "does, and write one row per delivered call. Refused raw records "
+      "go to standard error (or --rejects) with their file and line "
+      "numbers; a summary follows at the end.",
+      "vorize run"};
+  Options o;
+  app.add_option("--ini", o.ini, "the driver's INI file (section pbx)")
+      ->required();
+  app.add_option(
+      "--run-dir", o.run_dir,
+      "directory of PROC.SV, PROC.OF and TRUVCNVT.INT; the driver runs "
+      "in it (default: the current directory)");
+  app.add_option(
+         "--lines", o.lines,
+         "lines per raw record (default: the highest line the layout reads)")
+      ->check(CLI::Range(1, 255));
+  app.add_option("--skip", o.skip,
+                 "lines matching this extended regular expression belong to no "
+                 "raw record (page headers, say)");
+  app.add_option("--format", o.format,
+                 "csv (RFC 4180, header row) or json (JSON Lines)")
+      ->check(CLI::IsMember({"csv", "json"}));
+  app.add_option(
+      "--rejects", o.rejects,
+      "write refused raw records to this file instead of standard error");
+  app.add_option("input", o.inputs,
+                 "printout files, '-' for standard input (the default)");
+  if (int status = ParseArguments(&app, kCommand, argc, argv); status >= 0) {
+    return status;
+  }
+  std::ios::sync_with_stdio(false);
+  std::signal(SIGPIPE, SIG_IGN);  // a closed output is an error we report
+  return Run(o);
+}
+
+}  // namespace tool
+}  // namespace vorize

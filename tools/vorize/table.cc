@@ -1,0 +1,325 @@
+// vorize table build / show: the number conversion table TRUVCNVT.INT.
+// Inspection half: writes and reads the file with the core's record layout
+// and its atomic, locked replace.
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "parse/call_record.h"
+#include "store/atomic_file.h"
+#include "store/conversion_table.h"
+#include "util/coding.h"
+#include "util/io_error.h"
+#include "vorize/csv.h"
+#include "vorize/text_table.h"
+#include "vorize/tool.h"
+
+namespace vorize {
+namespace tool {
+namespace {
+
+constexpr char kCommand[] = "table";
+
+struct TableRow {
+  std::string prefix;
+  std::string extension;
+  int line = 0;  // in the CSV
+};
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+bool IsAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         (c >= 'a' && c <= 'z');
+}
+
+bool AllDigits(const std::string& s) {
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// Reads and checks the CSV. Every refusal and warning is reported, each
+// naming the CSV line; false when there was a refusal.
+bool ReadTableCsv(const std::string& csv_path, std::vector<TableRow>* rows) {
+  std::ifstream in(csv_path, std::ios::binary);
+  struct stat st;
+  if (::stat(csv_path.c_str(), &st) != 0 || !in.is_open()) {
+    Fail(kCommand,
+         "cannot read CSV file '" + csv_path + "': " + std::strerror(errno));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Fail(kCommand,
+         "cannot read CSV file '" + csv_path + "': it is a directory");
+    return false;
+  }
+  CsvReader reader(&in);
+  std::vector<std::string> fields;
+  std::string error;
+  bool ok = true;
+  bool first = true;
+  std::map<std::string, int> seen;  // prefix -> first CSV line
+  auto refuse = [&](int line, const std::string& message) {
+    Fail(kCommand, csv_path + ":" + std::to_string(line) + ": " + message);
+    ok = false;
+  };
+  while (reader.Next(&fields, &error)) {
+    const int line = reader.line();
+    if (fields.size() == 1 && TrimBlanks(fields[0]).empty())
+      continue;  // blank line
+    if (first) {
+      first = false;
+      if (fields.size() == 2 && Lower(TrimBlanks(fields[0])) == "prefix" &&
+          Lower(TrimBlanks(fields[1])) == "extension") {
+        continue;  // the header row
+      }
+    }
+    if (!error.empty()) {
+      refuse(line, error);
+      continue;
+    }
+    if (fields.size() != 2) {
+      refuse(line, "expected 2 fields, prefix and extension, found " +
+                       std::to_string(fields.size()));
+      continue;
+    }
+    TableRow row{TrimBlanks(fields[0]), TrimBlanks(fields[1]), line};
+    if (row.prefix.empty()) {
+      refuse(line, "the prefix is empty");
+    } else if (row.prefix.size() > table_record::kKeyCap) {
+      refuse(line, "prefix '" + row.prefix + "' has " +
+                       std::to_string(row.prefix.size()) +
+                       " characters; a prefix has at most 16");
+    } else if (!AllDigits(row.prefix)) {
+      Warn(kCommand, csv_path + ":" + std::to_string(line) + ": prefix '" +
+                         row.prefix +
+                         "' holds characters other than digits; the party "
+                         "numbers it is compared with hold digits only, so it "
+                         "never matches");
+    }
+    if (row.extension.empty()) {
+      refuse(line, "the extension is empty");
+    } else if (row.extension.size() > table_record::kValueCap) {
+      refuse(line, "extension '" + row.extension + "' has " +
+                       std::to_string(row.extension.size()) +
+                       " characters; an extension has at most 8");
+    } else {
+      for (char c : row.extension) {
+        if (!IsAlnum(c)) {
+          refuse(line, "extension '" + row.extension +
+                           "' holds characters other than letters and digits");
+          break;
+        }
+      }
+    }
+    if (!row.prefix.empty()) {
+      auto [it, fresh] = seen.emplace(row.prefix, line);
+      if (!fresh) {
+        Warn(kCommand, csv_path + ":" + std::to_string(line) + ": prefix '" +
+                           row.prefix + "' is already on line " +
+                           std::to_string(it->second) +
+                           "; the driver uses the first and never this one");
+      }
+    }
+    rows->push_back(row);
+  }
+  if (rows->size() > static_cast<size_t>(table_record::kCapacity)) {
+    Fail(kCommand, csv_path + ": " + std::to_string(rows->size()) +
+                       " rows; the table holds at most 500");
+    ok = false;
+  }
+  return ok;
+}
+
+std::vector<uint8_t> EncodeTable(const std::vector<TableRow>& rows) {
+  std::vector<uint8_t> image((rows.size() + 1) * table_record::kSize, 0);
+  EncodeFixed16(image.data() + table_record::kCount,
+                static_cast<uint16_t>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    uint8_t* rec = image.data() + (i + 1) * table_record::kSize;
+    // A key matches only a probe of its declared length, and the driver
+    // probes with the prefix padded with blanks to 16 characters.
+    std::string key = rows[i].prefix;
+    key.resize(table_record::kKeyCap, ' ');
+    SetText(rec + table_record::kKey, table_record::kKeyCap, key);
+    SetText(rec + table_record::kValue, table_record::kValueCap,
+            rows[i].extension);
+  }
+  return image;
+}
+
+int Build(const std::string& csv_path, const std::string& out_path) {
+  std::vector<TableRow> rows;
+  if (!ReadTableCsv(csv_path, &rows)) {
+    Fail(kCommand, "nothing written: fix the CSV and run again");
+    return kExitFailure;
+  }
+  if (rows.empty())
+    Warn(kCommand, csv_path + " has no rows: the table is empty");
+  if (std::filesystem::path(out_path).filename() != kConversionTableFile) {
+    Warn(kCommand, std::string("the driver reads the table only as ") +
+                       kConversionTableFile + " in its run directory");
+  }
+  std::vector<uint8_t> image = EncodeTable(rows);
+  try {
+    // The replace lock keeps the driver's reader out while the file changes.
+    WriteFileAtomically(out_path, image.data(), image.size(),
+                        TargetLock::kExclusive);
+  } catch (const IoError& e) {
+    Fail(kCommand,
+         "writing '" + out_path + "' failed: " + std::strerror(e.code()));
+    return kExitFailure;
+  }
+  std::cout << "wrote " << out_path << ": " << rows.size() << " entries\n";
+  return kExitOk;
+}
+
+int Show(const std::string& path, bool as_csv) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    Fail(kCommand, "cannot read '" + path + "': " + std::strerror(errno));
+    return kExitFailure;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Fail(kCommand, "cannot read '" + path + "': it is a directory");
+    return kExitFailure;
+  }
+  // The driver reads the header and at most 500 entries.
+  const size_t wanted =
+      (static_cast<size_t>(table_record::kCapacity) + 1) * table_record::kSize;
+  const uint64_t file_size = static_cast<uint64_t>(st.st_size);
+  std::vector<uint8_t> image(file_size < wanted ? static_cast<size_t>(file_size)
+                                                : wanted);
+  std::ifstream in(path, std::ios::binary);
+  in.read(static_cast<char*>(static_cast<void*>(image.data())),
+          static_cast<std::streamsize>(image.size()));
+  if (!in.is_open() || static_cast<size_t>(in.gcount()) != image.size()) {
+    Fail(kCommand, "cannot read '" + path + "': " + std::strerror(errno));
+    return kExitFailure;
+  }
+  if (image.size() < table_record::kSize) {
+    Fail(kCommand, path + " is damaged: " + std::to_string(file_size) +
+                       " bytes, less than its 26-byte header record");
+    return kExitFailure;
+  }
+  // The header's count is a signed 16-bit number.
+  int32_t count =
+      static_cast<int32_t>(DecodeFixed16(image.data() + table_record::kCount));
+  if (count >= 0x8000) count -= 0x10000;
+  bool damaged = false;
+  int32_t usable = count < 0 ? 0 : count;
+  if (count > table_record::kCapacity) {
+    Fail(kCommand, path + " is damaged: its header counts " +
+                       std::to_string(count) +
+                       " entries; the driver reads at most 500");
+    usable = table_record::kCapacity;
+    damaged = true;
+  }
+  int32_t present =
+      static_cast<int32_t>(image.size() / table_record::kSize) - 1;
+  if (present < usable) {
+    Fail(kCommand, path + " is damaged: its header counts " +
+                       std::to_string(count) + " entries but the file holds " +
+                       std::to_string(present) +
+                       "; the missing ones never match");
+    usable = present;
+    damaged = true;
+  }
+  TextTable table({"#", "prefix", "extension", "note"});
+  std::map<std::string, int32_t> seen;
+  CsvWriter csv(&std::cout);
+  if (as_csv) csv.WriteRecord({"prefix", "extension"});
+  for (int32_t i = 1; i <= usable; ++i) {
+    const uint8_t* rec =
+        image.data() + static_cast<size_t>(i) * table_record::kSize;
+    const uint8_t* key = rec + table_record::kKey;
+    const uint8_t* value = rec + table_record::kValue;
+    std::string key_text(GetText(key, table_record::kKeyCap));
+    std::string value_text(GetText(value, table_record::kValueCap));
+    std::string prefix = key_text.substr(0, key_text.find_last_not_of(' ') + 1);
+    std::string note;
+    if (key[0] > table_record::kKeyCap) {
+      note =
+          "length byte " + std::to_string(key[0]) + " above 16: never matches";
+    } else if (key[0] != table_record::kKeyCap) {
+      note = "key of " + std::to_string(key[0]) +
+             " characters, not padded to 16: never matches";
+    } else if (auto [it, fresh] = seen.emplace(key_text, i); !fresh) {
+      note = "same prefix as #" + std::to_string(it->second) + ": never used";
+    }
+    if (value[0] > table_record::kValueCap) {
+      if (!note.empty()) note += "; ";
+      note += "extension length byte " + std::to_string(value[0]) +
+              " above 8: the driver takes 8 characters";
+    }
+    if (as_csv) {
+      csv.WriteRecord({prefix, value_text});
+    } else {
+      table.AddRow(
+          {std::to_string(i), Quoted(prefix), Quoted(value_text), note});
+    }
+  }
+  if (!as_csv) {
+    std::cout << path << ": " << usable << " entries\n";
+    if (usable > 0) table.Print(std::cout, "  ");
+  }
+  return damaged ? kExitFailure : kExitOk;
+}
+
+}  // namespace
+
+int TableCommand(int argc, char** argv) {
+  CLI::App app{
+      "Build or show the number conversion table TRUVCNVT.INT, which "
+      "reassigns outgoing calls by the longest matching prefix of the "
+      "dialled number.",
+      "vorize table"};
+  app.require_subcommand(1);
+  std::string csv_path, out_path, show_path;
+  bool as_csv = false;
+  CLI::App* build = app.add_subcommand(
+      "build", "write a table from a CSV of prefix,extension rows");
+  build
+      ->add_option("csv", csv_path,
+                   "CSV file: prefix,extension per row (header row optional)")
+      ->required();
+  build
+      ->add_option("-o,--output", out_path,
+                   "table file to write, normally TRUVCNVT.INT")
+      ->required();
+  CLI::App* show =
+      app.add_subcommand("show", "list the entries of a table file");
+  show->add_option("file", show_path, "table file")->required();
+  show->add_flag("--csv", as_csv,
+                 "print prefix,extension CSV that 'table build' reads");
+  if (int status = ParseArguments(&app, kCommand, argc, argv); status >= 0) {
+    return status;
+  }
+  if (build->parsed()) return Build(csv_path, out_path);
+  return Show(show_path, as_csv);
+}
+
+}  // namespace tool
+}  // namespace vorize
