@@ -348,14 +348,9 @@ int TrySample(const Options& o, const DriverConfig& config, int lines) {
     return kExitFailure;
   }
   std::regex skip;
-  if (!o.skip.empty()) {
-    try {
-      skip = std::regex(o.skip, std::regex::extended);
-    } catch (const std::regex_error& e) {
-      Fail(kCommand, "--skip: '" + o.skip +
-                         "' is no valid regular expression: " + e.what());
-      return kExitUsage;
-    }
+  if (!CompileSkipPattern(o.skip, &skip, &error)) {
+    Fail(kCommand, error);
+    return kExitUsage;
   }
   TrialDirectory trial;
   if (!trial.Create(&error)) {

@@ -88,6 +88,19 @@ RawInput::RawInput(std::vector<InputFile> files, int lines_per_record,
   if (live_) total_bytes_ = 0;
 }
 
+bool CompileSkipPattern(const std::string& pattern, std::regex* skip,
+                        std::string* error) {
+  if (pattern.empty()) return true;
+  try {
+    *skip = std::regex(pattern, std::regex::extended);
+  } catch (const std::regex_error& e) {
+    *error = "--skip: '" + pattern +
+             "' is no valid regular expression: " + e.what();
+    return false;
+  }
+  return true;
+}
+
 bool RawInput::OpenNext(std::string* error) {
   in_ = nullptr;
   file_stream_.reset();

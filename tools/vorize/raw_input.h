@@ -37,6 +37,11 @@ struct RawRecordText {
   bool complete = true;
 };
 
+// Compiles a --skip pattern (POSIX extended). An empty pattern skips nothing
+// and leaves *skip as it is. False with *error set for a bad pattern.
+bool CompileSkipPattern(const std::string& pattern, std::regex* skip,
+                        std::string* error);
+
 // Blank lines (nothing but characters of code 0 to 32), form feeds and lines
 // that match the skip pattern belong to no raw record; a raw record does not
 // run on from one input into the next.

@@ -143,14 +143,9 @@ int Run(const Options& o) {
     return kExitFailure;
   }
   std::regex skip;
-  if (!o.skip.empty()) {
-    try {
-      skip = std::regex(o.skip, std::regex::extended);
-    } catch (const std::regex_error& e) {
-      Fail(kCommand, "--skip: '" + o.skip +
-                         "' is no valid regular expression: " + e.what());
-      return kExitUsage;
-    }
+  if (!CompileSkipPattern(o.skip, &skip, &error)) {
+    Fail(kCommand, error);
+    return kExitUsage;
   }
   if (SectionKeys(o.ini).empty()) {
     Warn(kCommand, "INI file '" + o.ini +
