@@ -1,0 +1,107 @@
+// The cost of one raw record through the parser: a two-line printout in time
+// mode 1, an outgoing call delivered into the host's array, stores open and
+// empty, no conversion table. For a repeatable count of instructions run it
+// under callgrind with a fixed number of iterations, e.g.
+//   valgrind --tool=callgrind bench/parse_bench --benchmark_min_time=2000x
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "config/driver_config.h"
+#include "driver/run_state.h"
+#include "parse/call_record.h"
+#include "parse/line_parser.h"
+#include "parse/raw_record.h"
+
+namespace vorize {
+namespace {
+
+FieldPos Pos(uint8_t column, uint8_t line, uint8_t length = 0) {
+  FieldPos p;
+  p.column = column;
+  p.line = line;
+  p.length = length;
+  return p;
+}
+
+// Line 1: ORG, TER, date DD.MM.YY, start, duration; line 2: trunk group,
+// trunk, pulses, cost, account.
+DriverConfig TwoLineLayout(bool year_printed) {
+  DriverConfig c;
+  c.org = Pos(1, 1, 8);
+  c.ter = Pos(10, 1, 20);
+  c.date_line = 1;
+  c.day_column = 31;
+  c.month_column = 34;
+  c.year_column = year_printed ? 37 : 0;
+  c.start_line = 1;
+  c.timehh_column = 40;
+  c.timemm_column = 43;
+  c.timess_column = 46;
+  c.duration_line = 1;
+  c.lenhh_column = 49;
+  c.lenmm_column = 52;
+  c.lenmm_length = 2;
+  c.lenss_column = 55;
+  c.lenss_length = 2;
+  c.tg = Pos(1, 2, 3);
+  c.trunk = Pos(5, 2, 4);
+  c.pulses = Pos(10, 2, 5);
+  c.cost = Pos(16, 2, 8);
+  c.cost_div = 100;
+  c.account = Pos(25, 2, 8);
+  c.status = Pos(60, 1);
+  c.out_status = Pos(61, 1);
+  c.time_mode = kTimeModeStart;
+  return c;
+}
+
+const char kLine1[] =
+    "201      0301234567           14.03.26 10:15:07 00:03:21  0 ";
+const char kLine2[] = "012 T007 00012 1234,50  4711";
+
+struct Host {
+  Host() {
+    // Missing store files open the stores empty.
+    run.incoming.Load("/nonexistent-vorize-bench/");
+    run.overflow.Load("/nonexistent-vorize-bench/");
+    raw.set_count(2);
+    raw.SetLine(0, false, kLine1);
+    raw.SetLine(1, true, kLine2);
+  }
+
+  RunState run;
+  RawRecord raw;
+  uint8_t records[record::kSlotSize * record::kSlotCount] = {};
+  uint8_t date[7] = {};
+  int32_t count = 0;
+  int32_t reserved = 0;
+  int32_t error = 0;
+};
+
+void RunParse(benchmark::State& state, bool year_printed) {
+  static Host* host = new Host();
+  DriverConfig config = TwoLineLayout(year_printed);
+  LineCall call{host->records, host->date, &host->count, &host->reserved,
+                &host->error};
+  for (auto _ : state) {
+    host->count = 0;
+    int32_t result = ProcessRawRecord(config, host->raw, host->run, call);
+    benchmark::DoNotOptimize(result);
+  }
+  if (host->error != 0) state.SkipWithError("the raw record was refused");
+}
+
+void BM_ProcessRawRecord(benchmark::State& state) { RunParse(state, true); }
+BENCHMARK(BM_ProcessRawRecord);
+
+// A printout without a year asks for today's date on every record.
+void BM_ProcessRawRecordNoYear(benchmark::State& state) {
+  RunParse(state, false);
+}
+BENCHMARK(BM_ProcessRawRecordNoYear);
+
+}  // namespace
+}  // namespace vorize
