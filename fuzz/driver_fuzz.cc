@@ -41,13 +41,13 @@ namespace {
 constexpr size_t kMaxRecords = 4000;  // per iteration, to bound its time
 constexpr size_t kMaxLinesPerRecord = 12;
 
-#define FUZZ_CHECK(condition)                                          \
-  do {                                                                 \
-    if (!(condition)) {                                                \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #condition,   \
-                   __FILE__, __LINE__);                                \
-      std::abort();                                                    \
-    }                                                                  \
+#define FUZZ_CHECK(condition)                                                  \
+  do {                                                                         \
+    if (!(condition)) {                                                        \
+      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, \
+                   __LINE__);                                                  \
+      std::abort();                                                            \
+    }                                                                          \
   } while (0)
 
 // The native platform without durability: side files are neither synced nor
@@ -208,8 +208,8 @@ class Host {
     FUZZ_CHECK(date_[0] <= 6);
     if (result == VZ_RESULT_ACCEPTED && count_ != before) {
       // A delivered call carries an extension of letters and digits.
-      const uint8_t* slot = records_ + static_cast<size_t>(count_ - 1) *
-                                           VZ_SLOT_SIZE;
+      const uint8_t* slot =
+          records_ + static_cast<size_t>(count_ - 1) * VZ_SLOT_SIZE;
       FUZZ_CHECK(slot[0] >= 1 && slot[0] <= 8);
     }
   }
@@ -305,9 +305,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The conversion table is opened by its bare name: from here.
   std::filesystem::current_path(pattern, ec);
 
-  RunInput(std::string_view(static_cast<const char*>(
-                                static_cast<const void*>(data)),
-                            size),
+  RunInput(std::string_view(
+               static_cast<const char*>(static_cast<const void*>(data)), size),
            dir);
 
   std::filesystem::current_path(old_cwd, ec);

@@ -31,7 +31,8 @@ constexpr int32_t kTimeModeEnd = 2;    // end time and duration printed
 struct DriverConfig {
   bool clasic_format = false;
   bool i3_format = false;
-  FieldPos tg;  // its line is stored but never used: TG is read from the last line
+  FieldPos
+      tg;  // its line is stored but never used: TG is read from the last line
   FieldPos trunk;
   FieldPos org;
   FieldPos ter;

@@ -20,7 +20,8 @@ struct HandleSlot {
 
 // Slot i holds handle i + 1. Process-wide, as the host expects.
 std::array<std::unique_ptr<HandleSlot>, kMaxHandles>& Handles() {
-  static auto* handles = new std::array<std::unique_ptr<HandleSlot>, kMaxHandles>();
+  static auto* handles =
+      new std::array<std::unique_ptr<HandleSlot>, kMaxHandles>();
   return *handles;
 }
 
@@ -73,7 +74,8 @@ int32_t GetHandle() {
 }
 
 void CloseHandle(int32_t handle) {
-  if (SlotOf(handle) != nullptr) Handles()[static_cast<size_t>(handle - 1)].reset();
+  if (SlotOf(handle) != nullptr)
+    Handles()[static_cast<size_t>(handle - 1)].reset();
 }
 
 void Version(uint8_t* result) {

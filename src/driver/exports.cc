@@ -21,7 +21,8 @@ bool Guard(Body body) {
     body();
     return true;
   } catch (const vorize::IoError& e) {
-    g_last_error = e.code() != 0 ? e.code() : vorize::platform::OutOfMemoryError();
+    g_last_error =
+        e.code() != 0 ? e.code() : vorize::platform::OutOfMemoryError();
   } catch (const std::bad_alloc&) {
     g_last_error = vorize::platform::OutOfMemoryError();
   } catch (...) {
@@ -53,19 +54,23 @@ void VZ_CALL DrvProcessVer(uint8_t* result) {
 }
 
 void VZ_CALL DrvProcessEnd(const uint8_t* run_dir) {
-  Guard([&] { vorize::driver::ProcessEnd(vorize::driver::ArgumentText(run_dir)); });
+  Guard([&] {
+    vorize::driver::ProcessEnd(vorize::driver::ArgumentText(run_dir));
+  });
 }
 
 uint8_t VZ_CALL DrvProcessStart(const uint8_t* run_dir) {
-  bool ok = Guard(
-      [&] { vorize::driver::ProcessStart(vorize::driver::ArgumentText(run_dir)); });
+  bool ok = Guard([&] {
+    vorize::driver::ProcessStart(vorize::driver::ArgumentText(run_dir));
+  });
   return ok ? 1 : 0;
 }
 
 void VZ_CALL DrvInitDriver(int32_t handle, const uint8_t* ini_file, int32_t) {
   Guard([&] {
     if (ini_file != nullptr)
-      vorize::driver::InitDriver(handle, vorize::driver::ArgumentText(ini_file));
+      vorize::driver::InitDriver(handle,
+                                 vorize::driver::ArgumentText(ini_file));
   });
 }
 

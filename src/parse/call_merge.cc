@@ -132,8 +132,7 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
     state->outcome = Outcome::kHeld;
     return;
   }
-  if (status.size() != 1 || status.view()[0] < '2' ||
-      status.view()[0] > '7') {
+  if (status.size() != 1 || status.view()[0] < '2' || status.view()[0] > '7') {
     return;  // any other status: the record is a call of its own
   }
   uint8_t* taken = state->sv_take;
@@ -240,9 +239,9 @@ void IncomingRecord(const DriverConfig& config, RunState& run, uint8_t* rec,
 // The ORIG_EXT field, trimmed and cut to 8.
 std::string_view OrigExtField(const DriverConfig& config,
                               const RawRecord& raw) {
-  return FirstEight(Trim(SubText(raw.Line(config.orig_ext.line),
-                                 config.orig_ext.column,
-                                 config.orig_ext.length)));
+  return FirstEight(
+      Trim(SubText(raw.Line(config.orig_ext.line), config.orig_ext.column,
+                   config.orig_ext.length)));
 }
 
 void OutgoingRecord(const DriverConfig& config, const RawRecord& raw,
@@ -273,8 +272,8 @@ void OutgoingRecord(const DriverConfig& config, const RawRecord& raw,
   if (state->parse_ok && IsEmptyText(prev) &&
       CompareOrdinal(state->out_status.view(), "1") > 0) {
     std::string_view extension = GetText(ext, kExtCap);
-    bool digit_first = !extension.empty() && extension[0] >= '0' &&
-                       extension[0] <= '9';
+    bool digit_first =
+        !extension.empty() && extension[0] >= '0' && extension[0] <= '9';
     if (org.size() > 7 || !digit_first) {
       if (has_orig_ext) {
         CopyExtension(prev, ext);
@@ -287,8 +286,8 @@ void OutgoingRecord(const DriverConfig& config, const RawRecord& raw,
         int32_t column = int32_t{config.orig_ext.column} +
                          int32_t{config.orig_ext.length} - 8;
         SetText(prev, kExtCap,
-                FirstEight(Trim(SubText(raw.Line(config.orig_ext.line),
-                                        column, 8))));
+                FirstEight(
+                    Trim(SubText(raw.Line(config.orig_ext.line), column, 8))));
       }
       const bool status2 = IsChar(state->out_status, '2');
       const bool status7 = IsChar(state->out_status, '7');
@@ -333,8 +332,8 @@ int32_t MergeAndDeliver(const DriverConfig& config, const RawRecord& raw,
 
   // 2. Overflow marker; a line too short for it marks an overflow.
   if (config.over_flow.column != 0) {
-    std::string_view marker = SubText(raw.Line(config.over_flow.line),
-                                      config.over_flow.column, 1);
+    std::string_view marker =
+        SubText(raw.Line(config.over_flow.line), config.over_flow.column, 1);
     state->overflow = marker != "0";
   }
 

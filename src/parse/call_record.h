@@ -15,31 +15,31 @@ namespace vorize {
 namespace record {
 
 // A text field of capacity N occupies N + 1 bytes (length byte, characters).
-constexpr size_t kExtension = 0;         // text[8]
+constexpr size_t kExtension = 0;  // text[8]
 constexpr size_t kExtensionCap = 8;
-constexpr size_t kPrevExtension = 9;     // text[8]
+constexpr size_t kPrevExtension = 9;  // text[8]
 constexpr size_t kPrevExtensionCap = 8;
-constexpr size_t kTrunkGroup = 18;       // text[6]
+constexpr size_t kTrunkGroup = 18;  // text[6]
 constexpr size_t kTrunkGroupCap = 6;
-constexpr size_t kTrunk = 25;            // text[6]
+constexpr size_t kTrunk = 25;  // text[6]
 constexpr size_t kTrunkCap = 6;
-constexpr size_t kStartMinute = 32;      // uint16
-constexpr size_t kStartSecond = 34;      // uint8
-constexpr size_t kDuration = 35;         // int32
-constexpr size_t kWaitTime = 39;         // uint16
-constexpr size_t kPulses = 41;           // int32
-constexpr size_t kReserved1 = 45;        // 4 bytes, never written
-constexpr size_t kCost = 49;             // binary64
-constexpr size_t kReserved2 = 57;        // 8 bytes, never written
-constexpr size_t kFlags = 65;            // uint32
-constexpr size_t kPartyNumber = 69;      // text[24]
+constexpr size_t kStartMinute = 32;  // uint16
+constexpr size_t kStartSecond = 34;  // uint8
+constexpr size_t kDuration = 35;     // int32
+constexpr size_t kWaitTime = 39;     // uint16
+constexpr size_t kPulses = 41;       // int32
+constexpr size_t kReserved1 = 45;    // 4 bytes, never written
+constexpr size_t kCost = 49;         // binary64
+constexpr size_t kReserved2 = 57;    // 8 bytes, never written
+constexpr size_t kFlags = 65;        // uint32
+constexpr size_t kPartyNumber = 69;  // text[24]
 constexpr size_t kPartyNumberCap = 24;
-constexpr size_t kReserved3 = 94;        // 1 byte, never written
-constexpr size_t kAccount = 95;          // text[12]
+constexpr size_t kReserved3 = 94;  // 1 byte, never written
+constexpr size_t kAccount = 95;    // text[12]
 constexpr size_t kAccountCap = 12;
-constexpr size_t kReserved4 = 108;       // 8 bytes, never written
-constexpr size_t kService = 116;         // uint8
-constexpr size_t kReserved5 = 117;       // 67 bytes, never written
+constexpr size_t kReserved4 = 108;  // 8 bytes, never written
+constexpr size_t kService = 116;    // uint8
+constexpr size_t kReserved5 = 117;  // 67 bytes, never written
 constexpr size_t kSize = 184;
 
 static_assert(kPrevExtension == kExtension + 1 + kExtensionCap, "layout");

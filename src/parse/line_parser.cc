@@ -92,8 +92,8 @@ void ParseStartAndDuration(const DriverConfig& config, const RawRecord& raw,
   RecordCode(*state, call, record::kErrTime);
 
   if (config.timess_column != 0) {
-    int32_t seconds = DecodeInteger(SubText(line, config.timess_column, 2),
-                                    &state->parse_ok);
+    int32_t seconds =
+        DecodeInteger(SubText(line, config.timess_column, 2), &state->parse_ok);
     rec[record::kStartSecond] =
         static_cast<uint8_t>(static_cast<uint32_t>(seconds));
     RecordCode(*state, call, record::kErrTime);
@@ -112,8 +112,7 @@ void ParseStartAndDuration(const DriverConfig& config, const RawRecord& raw,
   if (config.date_end) {
     // The printed date is the day the call ended; move it to the day it
     // began. Zero days still normalises the date text.
-    ShiftDateBack(&state->date,
-                  AddWrap32(duration, start) / kSecondsPerDay);
+    ShiftDateBack(&state->date, AddWrap32(duration, start) / kSecondsPerDay);
   }
 }
 
@@ -195,9 +194,8 @@ void ParseService(const DriverConfig& config, const RawRecord& raw,
   constexpr size_t kServiceTextCap = 10;
   // Trimming and upper-casing commute (upper-casing maps only a..z), so the
   // field is trimmed and cut first and only its kept characters are mapped.
-  std::string_view field = Trim(
-      SubText(raw.Line(config.isdn.line), config.isdn.column,
-              config.isdn.length));
+  std::string_view field = Trim(SubText(
+      raw.Line(config.isdn.line), config.isdn.column, config.isdn.length));
   if (field.size() > kServiceTextCap) field = field.substr(0, kServiceTextCap);
   char upper[kServiceTextCap];
   if (!field.empty()) UpperCaseAscii(field, upper);
@@ -242,10 +240,10 @@ void ParseFields(const DriverConfig& config, const RawRecord& raw,
   ParseTrunk(config, raw, rec);
 
   // 4. Party texts, untrimmed.
-  state->org.Assign(SubText(raw.Line(config.org.line), config.org.column,
-                            config.org.length));
-  state->ter.Assign(SubText(raw.Line(config.ter.line), config.ter.column,
-                            config.ter.length));
+  state->org.Assign(
+      SubText(raw.Line(config.org.line), config.org.column, config.org.length));
+  state->ter.Assign(
+      SubText(raw.Line(config.ter.line), config.ter.column, config.ter.length));
 
   // 5. Date.
   DecodeCallDate(raw.Line(config.date_line), config.year_column,

@@ -14,8 +14,8 @@ struct RunState;
 
 // The host's out-values of one call.
 struct LineCall {
-  uint8_t* records;       // slot k at byte k * 195; slot 0 is the working record
-  uint8_t* date;          // length byte + 6 characters
+  uint8_t* records;  // slot k at byte k * 195; slot 0 is the working record
+  uint8_t* date;     // length byte + 6 characters
   int32_t* record_count;
   int32_t* reserved;
   int32_t* error_code;

@@ -81,8 +81,7 @@ void ParseFields(const DriverConfig& config, const RawRecord& raw,
 // The second half: overflow segments, incoming stages, outgoing extensions,
 // the final check and the delivery. Returns 2 (accepted) or 1 (rejected).
 int32_t MergeAndDeliver(const DriverConfig& config, const RawRecord& raw,
-                        RunState& run, const LineCall& call,
-                        ParseState* state);
+                        RunState& run, const LineCall& call, ParseState* state);
 
 // 32-bit two's-complement arithmetic without signed overflow.
 inline int32_t AddWrap32(int32_t a, int32_t b) {

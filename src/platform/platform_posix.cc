@@ -168,7 +168,8 @@ class PosixPlatform final : public Platform {
     *in_use = false;
     if (::rename(from.c_str(), to.c_str()) != 0) return errno;
     // Make the new name durable as well as the data.
-    int dir = ::open(DirectoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir =
+        ::open(DirectoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       ::fsync(dir);
       ::close(dir);

@@ -4,9 +4,9 @@
 
 #include "parse/call_record.h"
 #include "platform/platform.h"
-#include "util/field_text.h"
 #include "store/open_retry.h"
 #include "util/coding.h"
+#include "util/field_text.h"
 #include "util/io_error.h"
 #include "util/text.h"
 
@@ -97,9 +97,8 @@ void ConversionTable::BuildIndex() {
     if (key[0] > table_record::kKeyCap) continue;  // equals no probe
     std::string_view text = GetText(key, table_record::kKeyCap);
     size_t b = Bucket(text);
-    while (index_[b] != 0 &&
-           !TextEquals(record(index_[b]) + table_record::kKey,
-                                       table_record::kKeyCap, text)) {
+    while (index_[b] != 0 && !TextEquals(record(index_[b]) + table_record::kKey,
+                                         table_record::kKeyCap, text)) {
       b = (b + 1) & (index_.size() - 1);
     }
     if (index_[b] == 0) index_[b] = i;
@@ -112,7 +111,7 @@ int32_t ConversionTable::Find(std::string_view probe) const {
   for (size_t b = Bucket(probe); index_[b] != 0;
        b = (b + 1) & (index_.size() - 1)) {
     if (TextEquals(record(index_[b]) + table_record::kKey,
-                                   table_record::kKeyCap, probe)) {
+                   table_record::kKeyCap, probe)) {
       return index_[b];
     }
   }
@@ -123,8 +122,8 @@ int32_t ConversionTable::FindByScan(std::string_view probe) const {
   probe = probe.substr(0, std::min(probe.size(), kMaxProbe));
   int32_t n = count();
   for (int32_t i = 1; i <= n; ++i) {
-    if (TextEquals(record(i) + table_record::kKey,
-                                   table_record::kKeyCap, probe)) {
+    if (TextEquals(record(i) + table_record::kKey, table_record::kKeyCap,
+                   probe)) {
       return i;
     }
   }
@@ -149,13 +148,11 @@ void ConvertNumber(const ConversionTable& table, uint8_t* record,
       const uint8_t* value = table.record(found) + table_record::kValue;
       // A value that is already the extension is no conversion; a shorter
       // prefix may still give another one.
-      if (!FieldsEqual(value, extension,
-                                         table_record::kValueCap)) {
-        SetText(record + record::kPrevExtension,
-                                     record::kPrevExtensionCap,
-                                     GetText(extension, record::kExtensionCap));
+      if (!FieldsEqual(value, extension, table_record::kValueCap)) {
+        SetText(record + record::kPrevExtension, record::kPrevExtensionCap,
+                GetText(extension, record::kExtensionCap));
         SetText(extension, record::kExtensionCap,
-                                     GetText(value, table_record::kValueCap));
+                GetText(value, table_record::kValueCap));
         EncodeFixed32(
             record + record::kFlags,
             DecodeFixed32(record + record::kFlags) | record::kFlagConverted);

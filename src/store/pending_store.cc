@@ -7,8 +7,8 @@
 #include "parse/call_record.h"
 #include "platform/platform.h"
 #include "store/atomic_file.h"
-#include "util/field_text.h"
 #include "util/coding.h"
+#include "util/field_text.h"
 #include "util/io_error.h"
 
 namespace vorize {
@@ -142,11 +142,10 @@ const uint8_t* PendingStore::entry(int32_t i) const {
 bool PendingStore::SameKey(const uint8_t* a, const uint8_t* b) const {
   const uint8_t* ra = a + record_offset_;
   const uint8_t* rb = b + record_offset_;
-  return FieldsEqual(ra + record::kTrunkGroup,
-                                       rb + record::kTrunkGroup,
-                                       record::kTrunkGroupCap) &&
+  return FieldsEqual(ra + record::kTrunkGroup, rb + record::kTrunkGroup,
+                     record::kTrunkGroupCap) &&
          FieldsEqual(ra + record::kTrunk, rb + record::kTrunk,
-                                       record::kTrunkCap);
+                     record::kTrunkCap);
 }
 
 bool PendingStore::TimeMatches(const uint8_t* stored,
@@ -161,10 +160,10 @@ bool PendingStore::TimeMatches(const uint8_t* stored,
   // Overflow segment: same ORG and TER texts, untrimmed, and the held
   // segment's end near the caller's start. The end is reduced alone, with
   // the remainder taking the sign of a negative sum.
-  if (!FieldsEqual(
-          stored + of_entry::kOrg, probe + of_entry::kOrg, of_entry::kOrgCap) ||
-      !FieldsEqual(
-          stored + of_entry::kTer, probe + of_entry::kTer, of_entry::kTerCap)) {
+  if (!FieldsEqual(stored + of_entry::kOrg, probe + of_entry::kOrg,
+                   of_entry::kOrgCap) ||
+      !FieldsEqual(stored + of_entry::kTer, probe + of_entry::kTer,
+                   of_entry::kTerCap)) {
     return false;
   }
   int64_t end = StartSecondOf(held) + DecodeSigned32(held + record::kDuration) +

@@ -50,9 +50,8 @@ inline uint64_t DecodeFixed64(const uint8_t* src) {
 
 // Two's complement reinterpretation without implementation-defined casts.
 inline int32_t ToSigned32(uint32_t value) {
-  return value < 0x80000000u
-             ? static_cast<int32_t>(value)
-             : -static_cast<int32_t>(~value) - 1;
+  return value < 0x80000000u ? static_cast<int32_t>(value)
+                             : -static_cast<int32_t>(~value) - 1;
 }
 
 inline void EncodeSigned32(uint8_t* dst, int32_t value) {

@@ -89,7 +89,8 @@ std::string TodayLongDate() {
 std::string TodayShortDate() { return TodayLongDate().substr(2, 6); }
 
 int32_t DateToDayNumber(std::string_view date) {
-  date = date.substr(0, date.size() < kDateTextMax ? date.size() : kDateTextMax);
+  date =
+      date.substr(0, date.size() < kDateTextMax ? date.size() : kDateTextMax);
   if (CompareOrdinal(date, "        ") <= 0) return 0;
 
   int32_t year2, month, day;

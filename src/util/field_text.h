@@ -32,7 +32,8 @@ inline void SetText(uint8_t* field, size_t cap, std::string_view text) {
 // True iff the field declares the length of `text` and holds its bytes. A
 // declared length above the capacity equals no text, and nothing past the
 // capacity is read.
-inline bool TextEquals(const uint8_t* field, size_t cap, std::string_view text) {
+inline bool TextEquals(const uint8_t* field, size_t cap,
+                       std::string_view text) {
   size_t n = field[0];
   return n <= cap && n == text.size() &&
          (n == 0 || std::memcmp(field + 1, text.data(), n) == 0);

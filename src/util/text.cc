@@ -93,7 +93,8 @@ bool ParseDecimalDigits(std::string_view text, size_t i, uint32_t limit,
 // digits * 10^exponent, without the 0 * infinity of a huge exponent.
 double ScaleByPowerOfTen(double digits, int64_t exponent) {
   if (digits == 0) return 0;
-  if (exponent >= 0) return digits * std::pow(10.0, static_cast<double>(exponent));
+  if (exponent >= 0)
+    return digits * std::pow(10.0, static_cast<double>(exponent));
   // Dividing keeps 15 / 10 exactly 1.5, where multiplying by 0.1 would not.
   return digits / std::pow(10.0, static_cast<double>(-exponent));
 }
@@ -108,8 +109,7 @@ std::string_view Trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string_view SubText(std::string_view text, int32_t column,
-                         int32_t count) {
+std::string_view SubText(std::string_view text, int32_t column, int32_t count) {
   if (column < 1) column = 1;
   size_t start = static_cast<size_t>(column) - 1;
   if (count <= 0 || start >= text.size()) return std::string_view();
@@ -146,7 +146,8 @@ bool ParseInt32(std::string_view text, int32_t* value) {
   if (i == text.size()) return false;
 
   char c = text[i];
-  if (c == '$' || c == 'x' || c == 'X') return ParseHexDigits(text, i + 1, value);
+  if (c == '$' || c == 'x' || c == 'X')
+    return ParseHexDigits(text, i + 1, value);
   if (c == '0' && i + 1 < text.size() &&
       (text[i + 1] == 'x' || text[i + 1] == 'X')) {
     return ParseHexDigits(text, i + 2, value);

@@ -37,7 +37,8 @@ class EntryPoints : public ::testing::Test {
 
   // An initialised handle on an INI file with a blank layout.
   int32_t OpenHandle(const TempDir& dir) {
-    testing::WriteFileBytes(dir.File("pbx.ini"), "[pbx]\nORG_POS=1\nORG_LEN=4\n");
+    testing::WriteFileBytes(dir.File("pbx.ini"),
+                            "[pbx]\nORG_POS=1\nORG_LEN=4\n");
     int32_t h = DrvGetHandle();
     DrvInitDriver(h, ShortString(dir.File("pbx.ini")).data(), 0);
     return h;
@@ -48,7 +49,7 @@ class EntryPoints : public ::testing::Test {
                                     const char* trunk) {
     std::vector<uint8_t> e(store.entry_size(), 0);
     size_t rec = store.entry_size() == sv_entry::kSize ? sv_entry::kRecord
-                                                        : of_entry::kRecord;
+                                                       : of_entry::kRecord;
     SetText(e.data() + rec + record::kTrunkGroup, record::kTrunkGroupCap, tg);
     SetText(e.data() + rec + record::kTrunk, record::kTrunkCap, trunk);
     return e;
@@ -254,7 +255,9 @@ TEST_F(EntryPoints, StartReportsAFailedCloseAsAbnormalEnd) {
 // that come back as null. Each reads as empty lines; nothing crashes.
 struct OddList {
   int32_t count;
-  static int32_t VZ_CALL Count(void* self) { return static_cast<OddList*>(self)->count; }
+  static int32_t VZ_CALL Count(void* self) {
+    return static_cast<OddList*>(self)->count;
+  }
   static const uint8_t* VZ_CALL Get(void*, int32_t) { return nullptr; }
 };
 

@@ -22,7 +22,8 @@ constexpr uint32_t kBit11 = record::kFlagBit11;
 constexpr uint32_t kBit12 = record::kFlagBit12;
 constexpr uint32_t kBit13 = record::kFlagBit13;
 
-// --- incoming stages -----------------------------------------------------------
+// --- incoming stages
+// -----------------------------------------------------------
 
 // Every record incoming; the extension is the TER text, the party the ORG.
 class IncomingTest : public LineFixture {
@@ -86,8 +87,8 @@ TEST_F(IncomingTest, StatusTable) {
   const Case cases[] = {
       {"1 is held", 0, 0, "1", "201", true, "201", "", 50, 0, kIn, "1"},
       {"2 after 1", '1', 0, "2", "201", true, "300", "", 50, 50, kIn, "2"},
-      {"2 after 2 delivers the earlier stage", '2', 0, "2", "201", false,
-       "300", "299", 20, 7, kIn | kBit13, "2"},
+      {"2 after 2 delivers the earlier stage", '2', 0, "2", "201", false, "300",
+       "299", 20, 7, kIn | kBit13, "2"},
       {"2 after 3", '3', 0, "2", "201", true, "201", "300", 50, 20,
        kIn | kBit12, "2"},
       {"2 after 5", '5', 0, "2", "201", false, "201", "", 50, 0, kIn, ""},
@@ -107,8 +108,8 @@ TEST_F(IncomingTest, StatusTable) {
        kIn | kBit9, ""},
       {"10 seconds later: removed, not matched", '1', 10, "2", "201", false,
        "201", "", 50, 0, kIn, ""},
-      {"10 seconds earlier", '2', -10, "6", "201", false, "201", "", 50, 0,
-       kIn, ""},
+      {"10 seconds earlier", '2', -10, "6", "201", false, "201", "", 50, 0, kIn,
+       ""},
       {"2 with nothing held", 0, 0, "2", "201", false, "201", "", 50, 0, kIn,
        ""},
       {"8 is no stage", '1', 0, "8", "201", false, "201", "", 50, 0, kIn, "1"},
@@ -121,8 +122,8 @@ TEST_F(IncomingTest, StatusTable) {
     run_.incoming.Load(dir_.path());  // empty
     if (c.stored != 0) PutStoredStage(c.stored, c.stored_offset);
     count_ = 0;
-    EXPECT_EQ(record::kResultAccepted, Process(Stage(c.status, "00:00:50",
-                                                     c.ter)));
+    EXPECT_EQ(record::kResultAccepted,
+              Process(Stage(c.status, "00:00:50", c.ter)));
     EXPECT_EQ(0, error_);
     EXPECT_EQ(c.held ? 0 : 1, count_);
     EXPECT_EQ(c.ext, Ext());
@@ -147,8 +148,8 @@ TEST_F(IncomingTest, HeldStageIsTheWorkingRecordWithItsParty) {
   Process(Stage("2"));
   ASSERT_EQ(1, run_.incoming.count());
   EXPECT_EQ(0, std::memcmp(rec(), StoredRecord(), record::kSize));
-  EXPECT_EQ("0401555",
-            std::string(GetText(run_.incoming.entry(1) + sv_entry::kParty, 24)));
+  EXPECT_EQ("0401555", std::string(GetText(
+                           run_.incoming.entry(1) + sv_entry::kParty, 24)));
 }
 
 TEST_F(IncomingTest, TwoAfterTwoHoldsTheNewStage) {
@@ -254,7 +255,8 @@ TEST_F(IncomingTest, PrivateOnlyWhenNotHeld) {
   EXPECT_TRUE(Flags() & record::kFlagPrivate);
 }
 
-// --- outgoing records ----------------------------------------------------------
+// --- outgoing records
+// ----------------------------------------------------------
 
 class OutgoingTest : public LineFixture {
  protected:
@@ -282,8 +284,7 @@ TEST_F(OutgoingTest, ExtensionRules) {
   const Case cases[] = {
       {"plain", "201", "305", " ", false, kOrig, "", 0, "201", "", kOut, 100,
        0},
-      {"blank ORG", "   ", "305", " ", false, kOrig, "", 12, "", "", 0, 0,
-       0},
+      {"blank ORG", "   ", "305", " ", false, kOrig, "", 12, "", "", 0, 0, 0},
       {"PrevExtension comes first", "201", "305", " ", false, kOrig, "150", 0,
        "150", "201", kOut, 100, 0},
       {"1 takes ORIG_EXT", "201", "305", "1", false, kOrig, "", 0, "305", "",
@@ -294,22 +295,22 @@ TEST_F(OutgoingTest, ExtensionRules) {
        "", kOut, 100, 0},
       {"0 sorts before 1", "201", "305", "0", false, kOrig, "", 0, "201", "",
        kOut, 100, 0},
-      {"2: ORIG_EXT becomes PrevExtension", "201", "305", "2", false, kOrig,
-       "", 0, "201", "305", kOut | kBit11, 100, 0},
+      {"2: ORIG_EXT becomes PrevExtension", "201", "305", "2", false, kOrig, "",
+       0, "201", "305", kOut | kBit11, 100, 0},
       {"3 likewise", "201", "305", "3", false, kOrig, "", 0, "201", "305",
        kOut | kBit11, 100, 0},
       {"2 without ORIG_EXT_POS", "201", "305", "2", false, kNone, "", 0, "201",
        "", kOut | kBit11, 100, 0},
-      {"2 with I3 turns incoming", "201", "305", "2", true, kOrig, "", 0,
-       "201", "305", kIn | kBit11, 100, 0},
-      {"7 turns incoming", "201", "305", "7", false, kOrig, "", 0, "201",
-       "305", kIn | kBit9, 0, 100},
+      {"2 with I3 turns incoming", "201", "305", "2", true, kOrig, "", 0, "201",
+       "305", kIn | kBit11, 100, 0},
+      {"7 turns incoming", "201", "305", "7", false, kOrig, "", 0, "201", "305",
+       kIn | kBit9, 0, 100},
       {"7 with I3", "201", "305", "7", true, kOrig, "", 0, "201", "305",
        kIn | kBit9, 0, 100},
       {"7 without ORIG_EXT_POS", "201", "305", "7", false, kNone, "", 0, "201",
        "", kIn | kBit9, 0, 100},
-      {"ORG of 7 digits", "1234567", "305", "2", false, kOrig, "", 0,
-       "1234567", "305", kOut | kBit11, 100, 0},
+      {"ORG of 7 digits", "1234567", "305", "2", false, kOrig, "", 0, "1234567",
+       "305", kOut | kBit11, 100, 0},
       {"ORG of 8 characters", "12345678", "305", "2", false, kOrig, "", 0,
        "305", "12345678", kOut | kBit12, 100, 0},
       {"letter first", "A201", "305", "7", false, kOrig, "", 0, "305", "A201",
@@ -338,9 +339,8 @@ TEST_F(OutgoingTest, ExtensionRules) {
     f.orig_ext = c.orig_ext;
     f.out_status = c.out_status;
     std::string prev = c.prev_at_entry;
-    int32_t result = Process(f, [&](uint8_t* r) {
-      SetText(r + record::kPrevExtension, 8, prev);
-    });
+    int32_t result = Process(
+        f, [&](uint8_t* r) { SetText(r + record::kPrevExtension, 8, prev); });
     EXPECT_EQ(c.error, error_);
     if (c.error != 0) {
       EXPECT_EQ(record::kResultRejected, result);
@@ -384,9 +384,8 @@ TEST_F(OutgoingTest, FinalCheck) {
     Fields f;
     f.org = c.org;
     std::string prev = c.prev_at_entry;
-    Process(f, [&](uint8_t* r) {
-      SetText(r + record::kPrevExtension, 8, prev);
-    });
+    Process(f,
+            [&](uint8_t* r) { SetText(r + record::kPrevExtension, 8, prev); });
     EXPECT_EQ(c.error, error_) << c.org << " / " << prev;
   }
 }
@@ -412,8 +411,8 @@ TEST_F(OutgoingTest, StatusZeroDiscardsAHeldStage) {
   f.org = "";  // refused: the discard happens all the same
   EXPECT_EQ(record::kResultRejected, Process(f));
   ASSERT_EQ(1, run_.incoming.count());
-  EXPECT_EQ("8", std::string(GetText(run_.incoming.entry(1) + sv_entry::kRecord +
-                                         record::kTrunk,
+  EXPECT_EQ("8", std::string(GetText(run_.incoming.entry(1) +
+                                         sv_entry::kRecord + record::kTrunk,
                                      6)));
   f.org = "201";
   EXPECT_EQ(record::kResultAccepted, Process(f));
@@ -451,7 +450,8 @@ TEST_F(OutgoingTest, ConversionTableReassignsOutgoingOnly) {
   EXPECT_EQ(kIn | kBit9, Flags());
 }
 
-// --- overflow segments ------------------------------------------------------------
+// --- overflow segments
+// ------------------------------------------------------------
 
 class OverflowTest : public LineFixture {
  protected:
@@ -473,16 +473,16 @@ class OverflowTest : public LineFixture {
 };
 
 TEST_F(OverflowTest, TwoSegmentsMerge) {
-  EXPECT_EQ(record::kResultAccepted,
-            Process(Segment("1", "10:00:00", "00:10:00", "14.03.26", "3"),
-                    HostRule));
+  EXPECT_EQ(
+      record::kResultAccepted,
+      Process(Segment("1", "10:00:00", "00:10:00", "14.03.26", "3"), HostRule));
   EXPECT_EQ(0, count_);
   EXPECT_EQ(1, run_.overflow.count());
   EXPECT_EQ("0", Ext());  // not settled for a held segment
 
-  EXPECT_EQ(record::kResultAccepted,
-            Process(Segment("0", "10:10:05", "00:05:00", "15.03.26", "4"),
-                    HostRule));
+  EXPECT_EQ(
+      record::kResultAccepted,
+      Process(Segment("0", "10:10:05", "00:05:00", "15.03.26", "4"), HostRule));
   EXPECT_EQ(1, count_);
   EXPECT_EQ(0, run_.overflow.count());
   EXPECT_EQ(600, StartMinute());
@@ -529,9 +529,9 @@ TEST_F(OverflowTest, ThreeSegmentsWithWaitTime) {
 
 TEST_F(OverflowTest, MarkerPastTheLineEndIsAnOverflow) {
   config_.over_flow = Pos(200, 1);
-  EXPECT_EQ(record::kResultAccepted,
-            Process(Segment("0", "10:00:00", "00:10:00", "14.03.26", "3"),
-                    HostRule));
+  EXPECT_EQ(
+      record::kResultAccepted,
+      Process(Segment("0", "10:00:00", "00:10:00", "14.03.26", "3"), HostRule));
   EXPECT_EQ(0, count_);
   EXPECT_EQ(1, run_.overflow.count());
 }

@@ -20,7 +20,8 @@ TEST(CallRecord, GoldenBytes) {
   EncodeFixed16(rec + record::kWaitTime, 0x0405);
   EncodeSigned32(rec + record::kPulses, 0x06070809);
   EncodeDouble(rec + record::kCost, 0.125);
-  EncodeFixed32(rec + record::kFlags, record::kFlagOutgoing | record::kFlagBit13);
+  EncodeFixed32(rec + record::kFlags,
+                record::kFlagOutgoing | record::kFlagBit13);
   SetText(rec + record::kPartyNumber, record::kPartyNumberCap, "0301");
   SetText(rec + record::kAccount, record::kAccountCap, "42");
   rec[record::kService] = 12;
@@ -55,7 +56,8 @@ TEST(CallRecord, TextFieldsNeverReadPastTheirCapacity) {
   uint8_t field[1 + record::kExtensionCap + 4] = {};
   field[0] = 200;  // a damaged length byte
   for (size_t i = 1; i < sizeof field; ++i) field[i] = 'A';
-  EXPECT_EQ(GetText(field, record::kExtensionCap).size(), record::kExtensionCap);
+  EXPECT_EQ(GetText(field, record::kExtensionCap).size(),
+            record::kExtensionCap);
   // The declared length still decides equality: no text of ours equals it.
   EXPECT_FALSE(TextEquals(field, record::kExtensionCap, "AAAAAAAA"));
   EXPECT_FALSE(FieldsEqual(field, field, record::kExtensionCap));
@@ -82,7 +84,7 @@ struct DeliverCase {
 
 TEST(CallRecord, DeliverRecordFollowsTheTwentySlotRule) {
   const DeliverCase cases[] = {
-      {0, 1, -1},   // delivered call stays in slot 0
+      {0, 1, -1},  // delivered call stays in slot 0
       {1, 2, 1},
       {19, 20, 19},
       {20, 21, -1},  // count grows, nothing copied
@@ -91,7 +93,8 @@ TEST(CallRecord, DeliverRecordFollowsTheTwentySlotRule) {
   };
   for (const DeliverCase& c : cases) {
     std::vector<uint8_t> slots(record::kSlotSize * 21, 0xEE);
-    for (size_t i = 0; i < record::kSize; ++i) slots[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < record::kSize; ++i)
+      slots[i] = static_cast<uint8_t>(i);
     std::vector<uint8_t> before = slots;
     int32_t count = c.count_in;
     DeliverRecord(slots.data(), &count);
@@ -102,7 +105,8 @@ TEST(CallRecord, DeliverRecordFollowsTheTwentySlotRule) {
       for (size_t i = 0; i < record::kSlotSize; ++i) {
         uint8_t expect = before[start + i];
         if (want_copy && i < record::kSize) expect = before[i];
-        ASSERT_EQ(slots[start + i], expect) << "count " << c.count_in << " slot " << k;
+        ASSERT_EQ(slots[start + i], expect)
+            << "count " << c.count_in << " slot " << k;
       }
     }
   }

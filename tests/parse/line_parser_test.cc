@@ -47,8 +47,8 @@ TEST_F(LineParserTest, TrunkGroupIsNormalised) {
     const char* expected;
   };
   const Case cases[] = {
-      {"007", "7"},     {"+5", "5"},       {"-03", "-3"},  {"", "0"},
-      {"   ", "0"},     {"00", "0"},       {"12A", "12A"}, {" 42 ", "42"},
+      {"007", "7"},           {"+5", "5"},   {"-03", "-3"},  {"", "0"},
+      {"   ", "0"},           {"00", "0"},   {"12A", "12A"}, {" 42 ", "42"},
       {"1234567", "123456"},  // cut to 6 first, then read as a number
       {"ABCDEFGH", "ABCDEF"}, {"$1F", "31"},  // hexadecimal is an integer too
       {"\t9\r", "9"},
@@ -106,20 +106,20 @@ struct TimeCase {
 
 TEST_F(LineParserTest, TimeModes) {
   const TimeCase cases[] = {
-      {"start and duration", 1, false, "14.03.26", "10:00:05", "01:02:03",
-       600, 5, 3723, "260314"},
+      {"start and duration", 1, false, "14.03.26", "10:00:05", "01:02:03", 600,
+       5, 3723, "260314"},
       {"date end, over midnight", 1, true, "14.03.26", "23:50:00", "00:20:00",
        1430, 0, 1200, "260313"},
       {"date end, same day: zero days", 1, true, "14.03.26", "10:00:00",
        "00:01:00", 600, 0, 60, "260314"},
       {"date end normalises 31 February", 1, true, "31.02.99", "10:00:00",
        "00:01:00", 600, 0, 60, "990303"},
-      {"date end, two days", 1, true, "14.03.26", "23:00:00", "25:00:00",
-       1380, 0, 90000, "260312"},
+      {"date end, two days", 1, true, "14.03.26", "23:00:00", "25:00:00", 1380,
+       0, 90000, "260312"},
       {"end time", 2, false, "14.03.26", "10:01:40", "00:01:40", 600, 0, 100,
        "260314"},
-      {"end after midnight", 2, false, "14.03.26", "00:10:00", "00:20:00",
-       1430, 0, 1200, "260313"},
+      {"end after midnight", 2, false, "14.03.26", "00:10:00", "00:20:00", 1430,
+       0, 1200, "260313"},
       {"a day longer than the end", 2, false, "14.03.26", "00:10:00",
        "24:10:00", 1440, 0, 87000, "260312"},
       {"duration equal to the end", 2, false, "14.03.26", "00:10:00",
@@ -208,28 +208,38 @@ TEST_F(LineParserTest, FirstFailingFieldNamesTheCode) {
   };
   const Case cases[] = {
       {"month 13", with([](Fields* f) { f->date = "14.13.26"; }), 20},
-      {"short date line",
-       with([](Fields* f) { f->date = "14."; f->start = ""; f->duration = "";
-                            }), 20},
+      {"short date line", with([](Fields* f) {
+         f->date = "14.";
+         f->start = "";
+         f->duration = "";
+       }),
+       20},
       {"hour 24", with([](Fields* f) { f->start = "24:00:00"; }), 22},
       {"seconds a", with([](Fields* f) { f->start = "10:00:a0"; }), 22},
       {"duration", with([](Fields* f) { f->duration = "00:0x:00"; }), 24},
       {"pulses", with([](Fields* f) { f->pulses = "12x"; }), 31},
       {"cost", with([](Fields* f) { f->cost = "1.234,56"; }), 32},
-      {"date before time",
-       with([](Fields* f) { f->date = "99.99.99"; f->start = "99:99:99"; }),
+      {"date before time", with([](Fields* f) {
+         f->date = "99.99.99";
+         f->start = "99:99:99";
+       }),
        20},
-      {"time before duration and pulses",
-       with([](Fields* f) {
+      {"time before duration and pulses", with([](Fields* f) {
          f->start = "25:00:00";
          f->duration = "xx:00:00";
          f->pulses = "p";
        }),
        22},
-      {"pulses before cost",
-       with([](Fields* f) { f->pulses = "1 2"; f->cost = "x"; }), 31},
-      {"pulses before the extension",
-       with([](Fields* f) { f->pulses = "1 2"; f->org = ""; }), 31},
+      {"pulses before cost", with([](Fields* f) {
+         f->pulses = "1 2";
+         f->cost = "x";
+       }),
+       31},
+      {"pulses before the extension", with([](Fields* f) {
+         f->pulses = "1 2";
+         f->org = "";
+       }),
+       31},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(record::kResultRejected, Process(c.fields)) << c.name;
@@ -249,7 +259,8 @@ TEST_F(LineParserTest, BadFieldsStillWriteTheirValues) {
   EXPECT_EQ(100, Duration());
 }
 
-// --- fields that are not configured keep their value --------------------------
+// --- fields that are not configured keep their value
+// --------------------------
 
 TEST_F(LineParserTest, UnconfiguredFieldsKeepTheirValue) {
   config_.cost = FieldPos();
@@ -285,7 +296,8 @@ TEST_F(LineParserTest, CostIsDividedByTheDivisor) {
   EXPECT_DOUBLE_EQ(0.125, Cost());
 }
 
-// --- account code --------------------------------------------------------------
+// --- account code
+// --------------------------------------------------------------
 
 TEST_F(LineParserTest, AccountCode) {
   struct Case {
@@ -337,7 +349,8 @@ TEST_F(LineParserTest, AccountNeedsColumnAndLength) {
   EXPECT_EQ("", Account());
 }
 
-// --- ISDN service ----------------------------------------------------------------
+// --- ISDN service
+// ----------------------------------------------------------------
 
 TEST_F(LineParserTest, IsdnService) {
   struct Case {
@@ -369,7 +382,8 @@ TEST_F(LineParserTest, IsdnService) {
   }
 }
 
-// --- private marker, incoming test, status characters ---------------------------
+// --- private marker, incoming test, status characters
+// ---------------------------
 
 TEST_F(LineParserTest, PrivateMarker) {
   struct Case {
@@ -416,7 +430,7 @@ TEST_F(LineParserTest, IncomingTest) {
       {true, 61, "", "O", true},  // no marker text: likewise
       {true, 61, "I", "I", true},
       {true, 61, "I", "O", false},
-      {true, 61, "I", "i", false},  // case matters
+      {true, 61, "I", "i", false},   // case matters
       {true, 61, "IN", "I", false},  // the field is as long as the marker
       {true, 200, "I", "", false},
   };
@@ -460,7 +474,8 @@ TEST_F(LineParserTest, I3FormatForcesStatusZero) {
   EXPECT_EQ("201", Ext());  // I3: the extension is the ORG text
 }
 
-// --- bad input -------------------------------------------------------------------
+// --- bad input
+// -------------------------------------------------------------------
 
 TEST_F(LineParserTest, MissingLinesReadAsEmpty) {
   config_.org = Pos(6, 3, 8);  // line 3 of a two-line record

@@ -22,7 +22,8 @@ class FaultyFile final : public platform::File {
   int Write(const uint8_t* data, size_t n) override {
     ++owner_->writes;
     if (owner_->fail_write_at != 0 && owner_->writes == owner_->fail_write_at) {
-      size_t partial = owner_->fail_write_partial < n ? owner_->fail_write_partial : n;
+      size_t partial =
+          owner_->fail_write_partial < n ? owner_->fail_write_partial : n;
       if (partial != 0) inner_->Write(data, partial);
       return owner_->fail_write_error;
     }
@@ -79,8 +80,8 @@ void FakePlatform::FlushProfile(const std::string& file) {
   native_.FlushProfile(file);
 }
 
-std::vector<std::string> FakePlatform::GetProfileKeys(const std::string& file,
-                                                      const std::string& section) {
+std::vector<std::string> FakePlatform::GetProfileKeys(
+    const std::string& file, const std::string& section) {
   return native_.GetProfileKeys(file, section);
 }
 
@@ -99,11 +100,13 @@ platform::OpenResult FakePlatform::Wrap(
     }
   }
   platform::OpenResult result = (native_.*open)(path);
-  if (result.file) result.file.reset(new FaultyFile(std::move(result.file), this));
+  if (result.file)
+    result.file.reset(new FaultyFile(std::move(result.file), this));
   return result;
 }
 
-platform::OpenResult FakePlatform::OpenSharedReadWrite(const std::string& path) {
+platform::OpenResult FakePlatform::OpenSharedReadWrite(
+    const std::string& path) {
   return Wrap("shared", path, &platform::Platform::OpenSharedReadWrite);
 }
 platform::OpenResult FakePlatform::OpenReadDenyWrite(const std::string& path) {
@@ -136,12 +139,15 @@ int FakePlatform::RemoveFile(const std::string& path) {
 
 uint32_t FakePlatform::ProcessId() { return native_.ProcessId(); }
 
-void FakePlatform::Sleep(uint32_t milliseconds) { sleeps.push_back(milliseconds); }
+void FakePlatform::Sleep(uint32_t milliseconds) {
+  sleeps.push_back(milliseconds);
+}
 
 platform::CivilDate FakePlatform::LocalToday() { return today; }
 
 TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "vorize-XXXXXX").string();
+  std::string tmpl =
+      (std::filesystem::temp_directory_path() / "vorize-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   const char* made = ::mkdtemp(buf.data());

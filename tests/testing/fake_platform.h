@@ -24,10 +24,9 @@ class FakePlatform : public platform::Platform {
   std::vector<uint32_t> sleeps;  // every Sleep() asked for, in order
 
   // When set, answers profile reads instead of the native reader.
-  std::function<platform::ProfileRead(const std::string& file,
-                                      const std::string& section,
-                                      const std::string& key,
-                                      const std::string& def)>
+  std::function<platform::ProfileRead(
+      const std::string& file, const std::string& section,
+      const std::string& key, const std::string& def)>
       profile_reader;
   int profile_reads = 0;
   int profile_flushes = 0;
@@ -57,7 +56,8 @@ class FakePlatform : public platform::Platform {
   int replace_in_use = 0;
   int replace_calls = 0;
 
-  // --- Platform ----------------------------------------------------------------
+  // --- Platform
+  // ----------------------------------------------------------------
   platform::ProfileRead GetProfileString(const std::string& file,
                                          const std::string& section,
                                          const std::string& key,
@@ -81,9 +81,9 @@ class FakePlatform : public platform::Platform {
   platform::CivilDate LocalToday() override;
 
  private:
-  platform::OpenResult Wrap(const char* what, const std::string& path,
-                            platform::OpenResult (platform::Platform::*open)(
-                                const std::string&));
+  platform::OpenResult Wrap(
+      const char* what, const std::string& path,
+      platform::OpenResult (platform::Platform::*open)(const std::string&));
   platform::Platform& native_;
   platform::Platform* previous_;
 };

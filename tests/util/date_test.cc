@@ -23,7 +23,7 @@ std::string ShortDate(int year, int month, int day) {
 }
 
 int DaysInMonth(int year, int month) {
-  static const int kDays[13] = {0, 31, 28, 31, 30, 31, 30,
+  static const int kDays[13] = {0,  31, 28, 31, 30, 31, 30,
                                 31, 31, 30, 31, 30, 31};
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return kDays[month] + (month == 2 && leap ? 1 : 0);
@@ -38,14 +38,14 @@ TEST(DateTest, DateToDayNumber) {
       {"000101", 730135},
       {"900101", 726483},
       {"991231", 730134},
-      {"000229", 730194},     // 2000 leaps
+      {"000229", 730194},  // 2000 leaps
       {"000301", 730195},
-      {"890101", 762643},     // 00 to 89 are 2000 to 2089
-      {"600101", 752050},     // so 60 is 2060, not 1960
-      {"00010199", 730135},   // only the first six characters are the date
-      {" 90101", 733423},     // a leading blank is skipped: 2009
-      {"9 0101", 0},          // a trailing one fails
-      {"-10101", 0},          // a negative year is no year
+      {"890101", 762643},    // 00 to 89 are 2000 to 2089
+      {"600101", 752050},    // so 60 is 2060, not 1960
+      {"00010199", 730135},  // only the first six characters are the date
+      {" 90101", 733423},    // a leading blank is skipped: 2009
+      {"9 0101", 0},         // a trailing one fails
+      {"-10101", 0},         // a negative year is no year
       {"991301", 0},
       {"990001", 0},
       {"990100", 0},
@@ -54,8 +54,10 @@ TEST(DateTest, DateToDayNumber) {
       {"99010", 0},
       {"", 0},
       {"      ", 0},
-      {"         1", 0},      // eight blanks first: only 8 characters count
-      {"\x01" "90101", 0},    // sorts below the blanks
+      {"         1", 0},  // eight blanks first: only 8 characters count
+      {"\x01"
+       "90101",
+       0},  // sorts below the blanks
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DateToDayNumber(c.date), c.want) << "\"" << c.date << "\"";
@@ -147,17 +149,12 @@ TEST_F(TodayTest, EnvironmentOverridesOnlyWithAValidDate) {
     const char* want;
   };
   const Case cases[] = {
-      {"20240229", "20240229"},
-      {"19991231", "19991231"},
+      {"20240229", "20240229"},  {"19991231", "19991231"},
       {"20230229", "20260315"},  // no such day: the clock answers
-      {"21000229", "20260315"},
-      {"20241301", "20260315"},
-      {"20240100", "20260315"},
-      {"2024022", "20260315"},
-      {"202402290", "20260315"},
-      {"2024-2-1", "20260315"},
-      {" 2024022", "20260315"},
-      {"", "20260315"},
+      {"21000229", "20260315"},  {"20241301", "20260315"},
+      {"20240100", "20260315"},  {"2024022", "20260315"},
+      {"202402290", "20260315"}, {"2024-2-1", "20260315"},
+      {" 2024022", "20260315"},  {"", "20260315"},
   };
   for (const Case& c : cases) {
     setenv("VORIZE_TODAY", c.value, 1);

@@ -28,11 +28,11 @@ TEST(TextTest, Trim) {
       {"", ""},
       {"abc", "abc"},
       {"   ", ""},
-      {" \t\r\nab c\r\n\t ", "ab c"},  // inner blanks stay
+      {" \t\r\nab c\r\n\t ", "ab c"},   // inner blanks stay
       {Bytes("\0\x01x\x1f\x20"), "x"},  // every code 0 to 32
       {Bytes("\0\0"), ""},
-      {"!x!", "!x!"},                      // code 33 is kept
-      {"\xA0x\xFF", "\xA0x\xFF"},          // high bytes are not blanks
+      {"!x!", "!x!"},              // code 33 is kept
+      {"\xA0x\xFF", "\xA0x\xFF"},  // high bytes are not blanks
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Trim(c.text), c.want) << "text: \"" << c.text << "\"";
@@ -76,7 +76,7 @@ TEST(TextTest, UpperCaseAscii) {
   const Case cases[] = {
       {"", ""},
       {"abz", "ABZ"},
-      {"aZ09 `{@[", "AZ09 `{@["},  // neighbours of the letter ranges
+      {"aZ09 `{@[", "AZ09 `{@["},        // neighbours of the letter ranges
       {"\xE4\xE9\xFF", "\xE4\xE9\xFF"},  // codes above 127 unchanged
   };
   for (const Case& c : cases) {
@@ -134,7 +134,7 @@ TEST(TextTest, ParseInt32) {
       {"-", false, 0},
       {"+", false, 0},
       {"- 5", false, 0},
-      {"12a", false, 12},  // the digits before the failing character
+      {"12a", false, 12},   // the digits before the failing character
       {"-12a", false, 12},  // ... without their sign
       {"1-", false, 1},
       // Hexadecimal.
@@ -155,8 +155,8 @@ TEST(TextTest, ParseInt32) {
       {"$$1", false, 0},
       {"$7FFFFFFF", true, kMax32},
       {"$80000000", true, kMin32},
-      {"$FFFFFFFF", true, -1},  // the 32-bit pattern, read as signed
-      {"$000000001", true, 1},  // leading zeros are not significant
+      {"$FFFFFFFF", true, -1},            // the 32-bit pattern, read as signed
+      {"$000000001", true, 1},            // leading zeros are not significant
       {"$123456789", false, 0x12345678},  // a ninth significant digit
       // Range.
       {"2147483647", true, kMax32},
@@ -198,8 +198,8 @@ TEST(TextTest, ParseDecimal) {
       {"\t1", false, 0},
       {"1e", false, 1},  // an exponent needs a digit
       {"1E+", false, 1},
-      {"1E2x", false, 1},  // the exponent is not applied on failure
-      {"12.5x", false, 125},  // nor the point
+      {"1E2x", false, 1},      // the exponent is not applied on failure
+      {"12.5x", false, 125},   // nor the point
       {"-12.5x", false, 125},  // nor the sign
       {"1.2.3", false, 12},
       {"12 ", false, 12},
@@ -208,7 +208,8 @@ TEST(TextTest, ParseDecimal) {
   };
   for (const Case& c : cases) {
     double value = 12345;
-    EXPECT_EQ(ParseDecimal(c.text, &value), c.ok) << "text: \"" << c.text << "\"";
+    EXPECT_EQ(ParseDecimal(c.text, &value), c.ok)
+        << "text: \"" << c.text << "\"";
     EXPECT_DOUBLE_EQ(value, c.value) << "text: \"" << c.text << "\"";
   }
 }
@@ -243,10 +244,8 @@ TEST(TextTest, RepeatCharAndPadRight) {
   };
   const Case cases[] = {
       {"abcde", 3, ' ', "abcde"},  // never cut
-      {"abcde", 5, ' ', "abcde"},
-      {"abcde", 8, '0', "abcde000"},
-      {"", 2, '*', "**"},
-      {"ab", -1, ' ', "ab"},
+      {"abcde", 5, ' ', "abcde"}, {"abcde", 8, '0', "abcde000"},
+      {"", 2, '*', "**"},         {"ab", -1, ' ', "ab"},
       {"ab", kMin32, ' ', "ab"},
   };
   for (const Case& c : cases) {
@@ -260,8 +259,8 @@ TEST(TextTest, IsIntegerAndIsAlphanumeric) {
     bool want;
   };
   const IntCase int_cases[] = {
-      {"42", true},  {" 42", true}, {"42 ", false}, {"", false},
-      {"   ", false}, {"$1F", true}, {"-", false},  {"4 2", false},
+      {"42", true},   {" 42", true}, {"42 ", false}, {"", false},
+      {"   ", false}, {"$1F", true}, {"-", false},   {"4 2", false},
   };
   for (const IntCase& c : int_cases) {
     EXPECT_EQ(IsInteger(c.text), c.want) << "\"" << c.text << "\"";
@@ -272,9 +271,9 @@ TEST(TextTest, IsIntegerAndIsAlphanumeric) {
     bool want;
   };
   const AlnumCase alnum_cases[] = {
-      {"", true},       {"Az09", true}, {"a b", false}, {" ", false},
-      {"_", false},     {"-1", false},  {"\xE4", false}, {Bytes("a\0"), false},
-      {"@[`{/:", false},
+      {"", true},      {"Az09", true},        {"a b", false},
+      {" ", false},    {"_", false},          {"-1", false},
+      {"\xE4", false}, {Bytes("a\0"), false}, {"@[`{/:", false},
   };
   for (const AlnumCase& c : alnum_cases) {
     EXPECT_EQ(IsAlphanumeric(c.text), c.want) << "\"" << c.text << "\"";
@@ -287,7 +286,7 @@ TEST(TextTest, TextToIntOrZero) {
     int32_t want;
   };
   const Case cases[] = {
-      {"42", 42}, {" 42 ", 42}, {"\t-7\r\n", -7}, {"", 0},   {"   ", 0},
+      {"42", 42}, {" 42 ", 42}, {"\t-7\r\n", -7}, {"", 0},           {"   ", 0},
       {"12a", 0}, {"x", 0},     {"$10", 16},      {"2147483648", 0},
   };
   for (const Case& c : cases) {

@@ -43,7 +43,8 @@ class LineList {
 
  private:
   static int32_t VZ_CALL Count(void* context) {
-    return static_cast<int32_t>(static_cast<LineList*>(context)->lines_->size());
+    return static_cast<int32_t>(
+        static_cast<LineList*>(context)->lines_->size());
   }
   static const uint8_t* VZ_CALL Get(void* context, int32_t index) {
     LineList* self = static_cast<LineList*>(context);

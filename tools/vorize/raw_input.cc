@@ -94,8 +94,8 @@ bool CompileSkipPattern(const std::string& pattern, std::regex* skip,
   try {
     *skip = std::regex(pattern, std::regex::extended);
   } catch (const std::regex_error& e) {
-    *error = "--skip: '" + pattern +
-             "' is no valid regular expression: " + e.what();
+    *error =
+        "--skip: '" + pattern + "' is no valid regular expression: " + e.what();
     return false;
   }
   return true;
