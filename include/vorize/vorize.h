@@ -33,7 +33,8 @@
  * Misuse. A handle that is 0, negative, above 10, closed, or (for
  *   DrvProcessLine) never initialised, and null pointers, are refused without
  *   touching anything: DrvProcessLine then answers VZ_RESULT_REJECTED with
- *   VZ_ERR_BAD_CALL. Misuse is not an abnormal end.
+ *   VZ_ERR_BAD_CALL, DrvProcessStart answers 0. Misuse is not an abnormal
+ *   end: DrvLastError stays 0.
  */
 #ifndef VORIZE_VORIZE_H_
 #define VORIZE_VORIZE_H_

@@ -53,17 +53,23 @@ void VZ_CALL DrvProcessVer(uint8_t* result) {
   });
 }
 
+// A null run directory is refused: no store is read or written in some
+// directory the host never named.
 void VZ_CALL DrvProcessEnd(const uint8_t* run_dir) {
   Guard([&] {
-    vorize::driver::ProcessEnd(vorize::driver::ArgumentText(run_dir));
+    if (run_dir != nullptr)
+      vorize::driver::ProcessEnd(vorize::driver::ArgumentText(run_dir));
   });
 }
 
 uint8_t VZ_CALL DrvProcessStart(const uint8_t* run_dir) {
-  bool ok = Guard([&] {
+  bool started = false;
+  Guard([&] {
+    if (run_dir == nullptr) return;
     vorize::driver::ProcessStart(vorize::driver::ArgumentText(run_dir));
+    started = true;
   });
-  return ok ? 1 : 0;
+  return started ? 1 : 0;
 }
 
 void VZ_CALL DrvInitDriver(int32_t handle, const uint8_t* ini_file, int32_t) {

@@ -137,6 +137,20 @@ TEST_F(EntryPoints, MisuseIsRefusedWithoutTouchingAnything) {
   EXPECT_EQ(DrvLastError(), 0);
 }
 
+TEST_F(EntryPoints, NullRunDirectoryIsRefused) {
+  TempDir dir;
+  OpenHandle(dir);
+  ASSERT_EQ(DrvProcessStart(ShortString(dir.path()).data()), 1);
+  GlobalRunState().incoming.Put(
+      Entry(GlobalRunState().incoming, "1", "2").data());
+  EXPECT_EQ(DrvProcessStart(nullptr), 0);
+  DrvProcessEnd(nullptr);
+  EXPECT_EQ(DrvLastError(), 0);
+  // The open run is untouched: nothing reloaded, nothing saved.
+  EXPECT_EQ(GlobalRunState().incoming.count(), 1);
+  EXPECT_FALSE(FileExists(dir.File("PROC.SV")));
+}
+
 TEST_F(EntryPoints, StartAnswersTrueWithoutAnyFile) {
   TempDir dir;
   OpenHandle(dir);
