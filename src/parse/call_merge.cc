@@ -74,8 +74,8 @@ void SettleExtension(uint8_t* rec, std::string_view text) {
 
 void FillOverflowBuffer(const ParseState& state, const uint8_t* rec,
                         uint8_t* buffer) {
-  SetText(buffer + of_entry::kOrg, 24, state.org.view());
-  SetText(buffer + of_entry::kTer, 24, state.ter.view());
+  SetText(buffer + of_entry::kOrg, of_entry::kOrgCap, state.org);
+  SetText(buffer + of_entry::kTer, of_entry::kTerCap, state.ter);
   SetText(buffer + of_entry::kDate, DateText::capacity(), state.date.view());
   std::memcpy(buffer + of_entry::kRecord, rec, record::kSize);
 }
@@ -226,12 +226,11 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
 void IncomingRecord(const DriverConfig& config, RunState& run, uint8_t* rec,
                     ParseState* state) {
   if (config.clasic_format || config.i3_format) {
-    SetText(rec + record::kExtension, kExtCap,
-            FirstEight(Trim(state->org.view())));
-    ExtractDigits(state->ter.view(), 1, config.ter.length, &state->party);
+    SetText(rec + record::kExtension, kExtCap, FirstEight(Trim(state->org)));
+    ExtractDigits(state->ter, 1, config.ter.length, &state->party);
   } else {
-    SettleExtension(rec, Trim(state->ter.view()));
-    ExtractDigits(state->org.view(), 1, config.org.length, &state->party);
+    SettleExtension(rec, Trim(state->ter));
+    ExtractDigits(state->org, 1, config.org.length, &state->party);
   }
   MergeIncomingStage(run, rec, state);
 }
@@ -252,13 +251,13 @@ void OutgoingRecord(const DriverConfig& config, const RawRecord& raw,
   const bool has_orig_ext = config.orig_ext.column != 0;
 
   // 1-3. Extension from the ORG text, the party from the TER text.
-  std::string_view org = Trim(state->org.view());
+  std::string_view org = Trim(state->org);
   SettleExtension(rec, org);
   if (IsEmptyText(ext)) {
     state->parse_ok = false;
     RecordCode(*state, call, record::kErrExtension);
   }
-  ExtractDigits(state->ter.view(), 1, config.ter.length, &state->party);
+  ExtractDigits(state->ter, 1, config.ter.length, &state->party);
 
   // 4. Out-status "1": the extension that placed the call is printed apart.
   if (state->parse_ok && IsChar(state->out_status, '1') && has_orig_ext) {

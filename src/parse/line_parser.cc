@@ -24,43 +24,39 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
 
-// Where the text of a trunk field (capacity 6) is an integer, replaces it by
-// the value's decimal text (leading zeros and a "+" dropped, hexadecimal
-// turned decimal); any other text stays as it is.
-void NormaliseInteger(uint8_t* field, size_t cap) {
-  static_assert(record::kTrunkGroupCap == 6 && record::kTrunkCap == 6,
-                "six digits always fit in 32 bits");
-  std::string_view text = GetText(field, cap);
+// Stores `text`, cut to the capacity of 6, in a trunk field: "0" for the
+// empty text; where it is an integer, the value's decimal text (leading
+// zeros and a "+" dropped, hexadecimal turned decimal); any other text as it
+// is. The text is stored first and then replaced by its normal form, so that
+// the bytes behind the field's length are those every earlier version of the
+// record showed. `text` must not lie in the field.
+void SetTrunkText(uint8_t* field, std::string_view text) {
+  constexpr size_t kCap = record::kTrunkCap;
+  static_assert(record::kTrunkGroupCap == kCap, "one capacity for both");
+  static_assert(kCap <= 9, "six digits always fit in 32 bits");
+  if (text.size() > kCap) text = text.substr(0, kCap);
+  if (text.empty()) text = "0";
+  SetText(field, kCap, text);
   // The common case, plain digits, without a round trip through a number:
   // the value's text is the digits without their leading zeros.
-  bool plain = !text.empty();
-  for (char c : text) {
-    if (c < '0' || c > '9') {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
-    size_t zeros = 0;
-    while (zeros + 1 < text.size() && text[zeros] == '0') ++zeros;
-    if (zeros != 0) {
-      FixedText<6> digits(text.substr(zeros));  // the field is the source
-      SetText(field, cap, digits.view());
-    }
+  size_t zeros = 0;
+  while (zeros + 1 < text.size() && text[zeros] == '0') ++zeros;
+  size_t i = zeros;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == text.size()) {
+    if (zeros != 0) SetText(field, kCap, text.substr(zeros));
     return;
   }
   int32_t value = 0;
-  if (ParseInt32(text, &value)) SetText(field, cap, IntToTextWidth(value, 0));
+  if (ParseInt32(text, &value)) SetText(field, kCap, IntToTextWidth(value, 0));
 }
 
 // Trunk group: always from the last line; "0" when blank.
 void ParseTrunkGroup(const DriverConfig& config, const RawRecord& raw,
                      uint8_t* rec) {
-  uint8_t* field = rec + record::kTrunkGroup;
-  SetText(field, record::kTrunkGroupCap,
-          Trim(SubText(raw.LastLine(), config.tg.column, config.tg.length)));
-  if (field[0] == 0) SetText(field, record::kTrunkGroupCap, "0");
-  NormaliseInteger(field, record::kTrunkGroupCap);
+  SetTrunkText(
+      rec + record::kTrunkGroup,
+      Trim(SubText(raw.LastLine(), config.tg.column, config.tg.length)));
 }
 
 // Trunk: a leading character outside "0".."9" as text (so also the "9" of a
@@ -68,16 +64,16 @@ void ParseTrunkGroup(const DriverConfig& config, const RawRecord& raw,
 void ParseTrunk(const DriverConfig& config, const RawRecord& raw,
                 uint8_t* rec) {
   uint8_t* field = rec + record::kTrunk;
-  SetText(field, record::kTrunkCap,
-          Trim(SubText(raw.Line(config.trunk.line), config.trunk.column,
-                       config.trunk.length)));
-  FixedText<record::kTrunkCap> text(GetText(field, record::kTrunkCap));
-  if (!text.empty() && (CompareOrdinal(text.view(), "0") < 0 ||
-                        CompareOrdinal(text.view(), "9") > 0)) {
-    SetText(field, record::kTrunkCap, text.view().substr(1));
+  std::string_view text = Trim(SubText(
+      raw.Line(config.trunk.line), config.trunk.column, config.trunk.length));
+  if (text.size() > record::kTrunkCap) text = text.substr(0, record::kTrunkCap);
+  if (!text.empty() && (CompareOrdinalToChar(text, '0') < 0 ||
+                        CompareOrdinalToChar(text, '9') > 0)) {
+    // Stored with its prefix first, as the field always was.
+    SetText(field, record::kTrunkCap, text);
+    text.remove_prefix(1);
   }
-  if (field[0] == 0) SetText(field, record::kTrunkCap, "0");
-  NormaliseInteger(field, record::kTrunkCap);
+  SetTrunkText(field, text);
 }
 
 // Time mode 1: start time and duration printed.
@@ -169,21 +165,21 @@ void ParseAccount(const DriverConfig& config, const RawRecord& raw,
     without_zeros = IntToTextWidth(TextToIntOrZero(text), 0);
     text = without_zeros;
   }
-  FixedText<record::kAccountCap> account;
+  char marked[record::kAccountCap];
   if (state.is_private && config.account_azero) {
     // A private call's code is marked by a leading "0"; the twelfth digit
     // falls off the end.
-    char marked[record::kAccountCap];
     marked[0] = '0';
     size_t n = text.size() < record::kAccountCap - 1 ? text.size()
                                                      : record::kAccountCap - 1;
     std::memcpy(marked + 1, text.data(), n);
-    account.Assign(std::string_view(marked, n + 1));
-  } else {
-    account.Assign(text);
+    text = std::string_view(marked, n + 1);
   }
-  if (CompareOrdinal(account.view(), "0") > 0) {
-    SetText(rec + record::kAccount, record::kAccountCap, account.view());
+  if (text.size() > record::kAccountCap) {
+    text = text.substr(0, record::kAccountCap);
+  }
+  if (CompareOrdinalToChar(text, '0') > 0) {
+    SetText(rec + record::kAccount, record::kAccountCap, text);
   }
 }
 
@@ -200,9 +196,11 @@ void ParseService(const DriverConfig& config, const RawRecord& raw,
   char upper[kServiceTextCap];
   if (!field.empty()) UpperCaseAscii(field, upper);
   std::string_view text(upper, field.size());
-  for (int i = 0; i < kServiceCount; ++i) {
+  // Searched from the top: the first equal code is the highest.
+  for (int i = kServiceCount - 1; i >= 0; --i) {
     if (config.service_codes[static_cast<size_t>(i)].view() == text) {
       rec[record::kService] = static_cast<uint8_t>(i);
+      return;
     }
   }
 }
@@ -217,10 +215,12 @@ void ParseFields(const DriverConfig& config, const RawRecord& raw,
                  const LineCall& call, ParseState* state) {
   uint8_t* rec = call.records;
 
-  // 1. Set-up. ORG and TER texts are overwritten below on every call.
-  std::memset(state->sv_put, 0, sizeof state->sv_put);
-  std::memset(state->sv_take, 0, sizeof state->sv_take);
-  std::memset(state->of_buffer, 0, sizeof state->of_buffer);
+  // 1. Set-up. ORG and TER texts are overwritten below on every call. Of
+  // the store buffers only the head before the record is cleared: every use
+  // copies the working record into the rest before the store sees it.
+  std::memset(state->sv_put, 0, sv_entry::kRecord);
+  std::memset(state->sv_take, 0, sv_entry::kRecord);
+  std::memset(state->of_buffer, 0, of_entry::kRecord);
   state->date.Clear();
   call.date[0] = 0;
   *call.error_code = 0;
@@ -239,10 +239,11 @@ void ParseFields(const DriverConfig& config, const RawRecord& raw,
   ParseTrunkGroup(config, raw, rec);
   ParseTrunk(config, raw, rec);
 
-  // 4. Party texts, untrimmed.
-  state->org.Assign(
+  // 4. Party texts, untrimmed: views into the raw record, which outlives
+  // the call.
+  state->org = PartyText(
       SubText(raw.Line(config.org.line), config.org.column, config.org.length));
-  state->ter.Assign(
+  state->ter = PartyText(
       SubText(raw.Line(config.ter.line), config.ter.column, config.ter.length));
 
   // 5. Date.

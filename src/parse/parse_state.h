@@ -40,11 +40,21 @@ class OneChar {
   char c_ = 0;
 };
 
+// The ORG and TER texts hold at most this many characters.
+constexpr size_t kPartyTextCap = 24;
+
+// `text` cut to kPartyTextCap.
+inline std::string_view PartyText(std::string_view text) {
+  return text.size() > kPartyTextCap ? text.substr(0, kPartyTextCap) : text;
+}
+
 struct ParseState {
   bool parse_ok = true;
   Outcome outcome = Outcome::kRejected;
-  FixedText<24> org;  // raw text at ORG_POS, not trimmed
-  FixedText<24> ter;  // raw text at TER_POS, not trimmed
+  // Raw texts at ORG_POS and TER_POS, not trimmed, cut by PartyText: views
+  // into the call's RawRecord, valid until the call returns.
+  std::string_view org;
+  std::string_view ter;
   OneChar private_marker;
   bool is_private = false;
   OneChar status;

@@ -38,16 +38,15 @@ bool IsValidCivilDate(int year, int month, int day) {
   return day <= days;
 }
 
-// Writes `value` as `width` digits with leading zeros, keeping its lowest
-// digits should it not fit, so the text always has its fixed length.
-void AppendDigits(std::string* out, int value, int width) {
+// Writes `value` as `width` digits with leading zeros to out[0..width-1],
+// keeping its lowest digits should it not fit, so the text always has its
+// fixed length. A negative value writes zeros.
+void WriteDigits(int value, int width, char* out) {
   unsigned magnitude = value < 0 ? 0u : static_cast<unsigned>(value);
-  char digits[4];
   for (int i = width - 1; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + magnitude % 10);
+    out[i] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   }
-  out->append(digits, static_cast<size_t>(width));
 }
 
 // The date of VORIZE_TODAY when it holds YYYYMMDD of a valid date.
@@ -73,20 +72,38 @@ bool TodayFromEnvironment(platform::CivilDate* date) {
   return true;
 }
 
+// Asked afresh on every call: the variable and the clock may change between
+// two records (a run across midnight, a test that moves the date).
+platform::CivilDate Today() {
+  platform::CivilDate today;
+  if (!TodayFromEnvironment(&today)) today = platform::Current().LocalToday();
+  return today;
+}
+
 }  // namespace
 
 std::string TodayLongDate() {
-  platform::CivilDate today;
-  if (!TodayFromEnvironment(&today)) today = platform::Current().LocalToday();
-  std::string result;
-  result.reserve(kDateTextMax);
-  AppendDigits(&result, today.year, 4);
-  AppendDigits(&result, today.month, 2);
-  AppendDigits(&result, today.day, 2);
-  return result;
+  const platform::CivilDate today = Today();
+  char text[kDateTextMax];
+  WriteDigits(today.year, 4, text);
+  WriteDigits(today.month, 2, text + 4);
+  WriteDigits(today.day, 2, text + 6);
+  return std::string(text, kDateTextMax);
 }
 
-std::string TodayShortDate() { return TodayLongDate().substr(2, 6); }
+std::string TodayShortDate() {
+  char text[6];
+  WriteTodayShortDate(text);
+  return std::string(text, sizeof text);
+}
+
+void WriteTodayShortDate(char* out) {
+  const platform::CivilDate today = Today();
+  // The lowest two of the year's four digits.
+  WriteDigits(today.year, 2, out);
+  WriteDigits(today.month, 2, out + 2);
+  WriteDigits(today.day, 2, out + 4);
+}
 
 int32_t DateToDayNumber(std::string_view date) {
   date =
@@ -125,12 +142,11 @@ std::string DayNumberToDate(int32_t day_number) {
   if (r < 61 && k == 3) leap = 0;
   int32_t day = r - leap - kDaysBeforeMonth[month];
 
-  std::string result;
-  result.reserve(6);
-  AppendDigits(&result, year % 100, 2);
-  AppendDigits(&result, month, 2);
-  AppendDigits(&result, day, 2);
-  return result;
+  char text[6];
+  WriteDigits(year % 100, 2, text);
+  WriteDigits(month, 2, text + 2);
+  WriteDigits(day, 2, text + 4);
+  return std::string(text, sizeof text);
 }
 
 }  // namespace vorize

@@ -14,6 +14,9 @@ namespace vorize {
 std::string TodayLongDate();
 // Characters 3..8 of TodayLongDate(): YYMMDD.
 std::string TodayShortDate();
+// The same six characters written to out[0..5], without a string: the form
+// the parser asks for on every raw record of a printout without a year.
+void WriteTodayShortDate(char* out);
 
 // Day number of a YYMMDD text (first 8 characters considered), 0 if invalid.
 // Day 1 is 1 January of year 1 in a calendar where every fourth year leaps.

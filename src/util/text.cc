@@ -10,8 +10,6 @@ namespace vorize {
 
 namespace {
 
-// Trimming removes the blank and every control character.
-constexpr unsigned char kLastTrimmedCode = 32;
 // The widest field IntToTextWidth pads to.
 constexpr int32_t kMaxTextWidth = 255;
 // A 32-bit pattern holds eight hexadecimal digits.
@@ -34,10 +32,6 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-bool IsTrimmed(char c) {
-  return static_cast<unsigned char>(c) <= kLastTrimmedCode;
 }
 
 size_t SkipBlanks(std::string_view text, size_t i) {
@@ -90,31 +84,25 @@ bool ParseDecimalDigits(std::string_view text, size_t i, uint32_t limit,
   return any;
 }
 
+// Without a call into the maths library for every cost of every record.
+constexpr int64_t kExactPowerCount =
+    static_cast<int64_t>(sizeof kExactPowersOfTen / sizeof(double));
+
+// 10^k for k >= 0.
+double PowerOfTen(int64_t k) {
+  if (k < kExactPowerCount) return kExactPowersOfTen[k];
+  return std::pow(10.0, static_cast<double>(k));
+}
+
 // digits * 10^exponent, without the 0 * infinity of a huge exponent.
 double ScaleByPowerOfTen(double digits, int64_t exponent) {
   if (digits == 0) return 0;
-  if (exponent >= 0)
-    return digits * std::pow(10.0, static_cast<double>(exponent));
+  if (exponent >= 0) return digits * PowerOfTen(exponent);
   // Dividing keeps 15 / 10 exactly 1.5, where multiplying by 0.1 would not.
-  return digits / std::pow(10.0, static_cast<double>(-exponent));
+  return digits / PowerOfTen(-exponent);
 }
 
 }  // namespace
-
-std::string_view Trim(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsTrimmed(text[begin])) ++begin;
-  while (end > begin && IsTrimmed(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-std::string_view SubText(std::string_view text, int32_t column, int32_t count) {
-  if (column < 1) column = 1;
-  size_t start = static_cast<size_t>(column) - 1;
-  if (count <= 0 || start >= text.size()) return std::string_view();
-  return text.substr(start, static_cast<size_t>(count));
-}
 
 std::string UpperCaseAscii(std::string_view text) {
   std::string result(text.size(), '\0');
@@ -141,6 +129,7 @@ int CompareOrdinal(std::string_view a, std::string_view b) {
 }
 
 bool ParseInt32(std::string_view text, int32_t* value) {
+  if (ParseShortDecimal(text, value)) return true;
   *value = 0;
   size_t i = SkipBlanks(text, 0);
   if (i == text.size()) return false;
