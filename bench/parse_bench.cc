@@ -5,8 +5,8 @@
 // Instructions per raw record, counted by callgrind (x86-64, GCC 12, Release;
 // the count divided by the iterations):
 //                                     with year   without year
-//   ParseFields (cutting the fields)      1,572          2,569
-//   ProcessRawRecord (the whole call)     2,186          3,183
+//   ParseFields (cutting the fields)      1,515          2,512
+//   ProcessRawRecord (the whole call)     2,129          3,126
 // Without a year every record asks for today's date: about 340 of the
 // difference is getenv("VORIZE_TODAY") and 490 the platform clock
 // (localtime_r), both asked afresh on every call.

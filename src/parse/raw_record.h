@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace vorize {
@@ -17,21 +18,27 @@ class RawRecord {
 
   // Number of lines the host said the record has (0 or more).
   int32_t count() const { return count_; }
-  void set_count(int32_t count) { count_ = count < 0 ? 0 : count; }
+  // Starts a new record of `count` lines (a negative count means none), every
+  // line empty until SetLine stores it.
+  void set_count(int32_t count) {
+    count_ = count < 0 ? 0 : count;
+    std::memset(length_, 0, sizeof length_);
+  }
 
-  // Line `number` (1..6); the empty text when the record has no such line.
+  // Line `number` (1..6); the empty text when the record has no such line
+  // (lines past the count are never stored, so they stay empty).
   std::string_view Line(int number) const {
-    if (number < 1 || number > kMaxLine || number > count_) return {};
-    return std::string_view(text_[number - 1], length_[number - 1]);
+    unsigned index = static_cast<unsigned>(number) - 1u;
+    if (index >= static_cast<unsigned>(kMaxLine)) return {};
+    return std::string_view(text_[index], length_[index]);
   }
   // The record's last line, Get(count - 1); empty for a record of no lines.
   std::string_view LastLine() const {
-    return count_ > 0 ? std::string_view(text_[kMaxLine], length_[kMaxLine])
-                      : std::string_view();
+    return std::string_view(text_[kMaxLine], length_[kMaxLine]);
   }
 
-  // Stores line `index` (0-based): 0..5 as lines 1..6, and `is_last` marks it
-  // as the last line too. Longer texts are cut to 255.
+  // Stores line `index` (0-based, below count()): 0..5 as lines 1..6, and
+  // `is_last` marks it as the last line too. Longer texts are cut to 255.
   void SetLine(int32_t index, bool is_last, std::string_view text);
 
  private:
