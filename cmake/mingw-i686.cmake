@@ -28,3 +28,9 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Tests built here run under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# Floating point in SSE2 registers, as on x86-64: the x87 unit keeps
+# intermediates in 80 bits, so a cost divided twice could round differently
+# in its last bit from the same printout on Linux.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
