@@ -5,11 +5,11 @@
 // Instructions per raw record, counted by callgrind (x86-64, GCC 12, Release;
 // the count divided by the iterations):
 //                                     with year   without year
-//   ParseFields (cutting the fields)      1,515          2,512
-//   ProcessRawRecord (the whole call)     2,129          3,126
+//   ParseFields (cutting the fields)      1,515          2,050
+//   ProcessRawRecord (the whole call)     2,129          2,664
 // Without a year every record asks for today's date: about 340 of the
-// difference is getenv("VORIZE_TODAY") and 490 the platform clock
-// (localtime_r), both asked afresh on every call.
+// difference is getenv("VORIZE_TODAY"), asked afresh on every call; the
+// POSIX clock redoes its calendar conversion only when the second changes.
 //
 // To reproduce, with a fixed number of iterations (VORIZE_BENCH_ITERATIONS,
 // below) and the count limited to the function of interest:

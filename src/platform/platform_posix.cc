@@ -192,15 +192,24 @@ class PosixPlatform final : public Platform {
   }
 
   CivilDate LocalToday() override {
+    // A printout without a year asks for the date once per raw record; the
+    // calendar conversion is only redone when the clock has moved on.
     time_t now = ::time(nullptr);
-    struct tm local;
-    ::localtime_r(&now, &local);
-    CivilDate date;
-    date.year = local.tm_year + 1900;
-    date.month = local.tm_mon + 1;
-    date.day = local.tm_mday;
-    return date;
+    if (now != cached_at_ || cached_at_ == kNever) {
+      struct tm local;
+      ::localtime_r(&now, &local);
+      cached_.year = local.tm_year + 1900;
+      cached_.month = local.tm_mon + 1;
+      cached_.day = local.tm_mday;
+      cached_at_ = now;
+    }
+    return cached_;
   }
+
+ private:
+  static constexpr time_t kNever = static_cast<time_t>(-1);
+  time_t cached_at_ = kNever;
+  CivilDate cached_;
 };
 
 }  // namespace
