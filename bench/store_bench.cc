@@ -2,9 +2,7 @@
 // call and the put/take of a pending part on a full store.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,38 +10,12 @@
 #include "parse/call_record.h"
 #include "store/conversion_table.h"
 #include "store/pending_store.h"
+#include "testing/fake_platform.h"
 #include "util/coding.h"
+#include "util/field_text.h"
 
 namespace vorize {
 namespace {
-
-// A scratch directory for the files a benchmark needs, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "vorize-bench-XXXXXX")
-            .string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    path_ =
-        std::string(::mkdtemp(buf.data()) != nullptr ? buf.data() : ".") + "/";
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (path_ != "./") std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + name; }
-
- private:
-  std::string path_;
-};
-
-void PutText(uint8_t* field, const std::string& text) {
-  field[0] = static_cast<uint8_t>(text.size());
-  std::memcpy(field + 1, text.data(), text.size());
-}
 
 // A table of `n` blank-padded prefixes "9000".."9000+n-1", none of which a
 // party "0123456789012345678" starts with: every lookup of the loop runs.
@@ -55,21 +27,21 @@ void WriteTable(const std::string& path, int n) {
     std::string key = std::to_string(9000 + i);
     key.resize(16, ' ');
     uint8_t* rec = image.data() + static_cast<size_t>(i) * table_record::kSize;
-    PutText(rec + table_record::kKey, key);
-    PutText(rec + table_record::kValue, "200");
+    SetText(rec + table_record::kKey, table_record::kKeyCap, key);
+    SetText(rec + table_record::kValue, table_record::kValueCap, "200");
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(AsChars(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
 void BM_ConvertNumber(benchmark::State& state) {
-  ScratchDir dir;
+  testing::TempDir dir;
   std::string path = dir.File("TRUVCNVT.INT");
   WriteTable(path, static_cast<int>(state.range(0)));
   ConversionTable table;
   table.Load(path);
   std::vector<uint8_t> rec(record::kSize, 0);
-  PutText(rec.data() + record::kExtension, "101");
+  SetText(rec.data() + record::kExtension, record::kExtensionCap, "101");
   for (auto _ : state) {
     ConvertNumber(table, rec.data(), "0123456789012345678");
     benchmark::DoNotOptimize(rec.data());
@@ -78,7 +50,7 @@ void BM_ConvertNumber(benchmark::State& state) {
 BENCHMARK(BM_ConvertNumber)->Arg(10)->Arg(500);
 
 void BM_ConvertNumberByScan(benchmark::State& state) {
-  ScratchDir dir;
+  testing::TempDir dir;
   std::string path = dir.File("TRUVCNVT.INT");
   WriteTable(path, static_cast<int>(state.range(0)));
   ConversionTable table;
@@ -98,23 +70,24 @@ BENCHMARK(BM_ConvertNumberByScan)->Arg(10)->Arg(500);
 // Put of a new key into a full store (drops the oldest) and Take of a key
 // that sits in the middle of it.
 void BM_PutTakeFullStore(benchmark::State& state) {
-  ScratchDir dir;
+  testing::TempDir dir;
   PendingStore store(PendingStore::Kind::kIncomingStages);
   store.Load(dir.path());
   std::vector<uint8_t> entry(sv_entry::kSize, 0);
   uint8_t* rec = entry.data() + sv_entry::kRecord;
-  PutText(rec + record::kTrunkGroup, "1");
+  SetText(rec + record::kTrunkGroup, record::kTrunkGroupCap, "1");
   int next = 0;
   auto put = [&] {
-    PutText(rec + record::kTrunk, std::to_string(next++ % 1000));
+    SetText(rec + record::kTrunk, record::kTrunkCap,
+            std::to_string(next++ % 1000));
     store.Put(entry.data());
   };
   for (int i = 0; i < 100; ++i) put();
   for (auto _ : state) {
     put();
     std::vector<uint8_t> probe = entry;
-    PutText(probe.data() + sv_entry::kRecord + record::kTrunk,
-            std::to_string((next - 50) % 1000));
+    SetText(probe.data() + sv_entry::kRecord + record::kTrunk,
+            record::kTrunkCap, std::to_string((next - 50) % 1000));
     benchmark::DoNotOptimize(store.Take(probe.data()));
     put();
   }

@@ -132,10 +132,5 @@ int32_t ProcessLine(int32_t handle, const VzLineList* lines, uint8_t* records,
   return ProcessRawRecord(slot->config, raw, GlobalRunState(), call);
 }
 
-const DriverConfig* ConfigOf(int32_t handle) {
-  HandleSlot* slot = SlotOf(handle);
-  return slot != nullptr && slot->initialised ? &slot->config : nullptr;
-}
-
 }  // namespace driver
 }  // namespace vorize

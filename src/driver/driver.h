@@ -40,9 +40,6 @@ int32_t ProcessLine(int32_t handle, const VzLineList* lines, uint8_t* records,
                     uint8_t* date, int32_t* record_count, int32_t* reserved,
                     int32_t* error_code);
 
-// The configuration of an open, initialised handle, or nullptr.
-const DriverConfig* ConfigOf(int32_t handle);
-
 }  // namespace driver
 }  // namespace vorize
 

@@ -439,17 +439,9 @@ int CheckCommand(int argc, char** argv) {
       "it on a sample printout without touching any pending-call store.",
       "vorize check"};
   Options o;
-  app.add_option("--ini", o.ini, "the driver's INI file (section pbx)")
-      ->required();
+  AddLayoutOptions(&app, &o.ini, &o.lines, &o.skip);
   app.add_option("sample", o.sample,
                  "a sample printout, '-' for standard input");
-  app.add_option(
-         "--lines", o.lines,
-         "lines per raw record (default: the highest line the layout reads)")
-      ->check(CLI::Range(1, 255));
-  app.add_option("--skip", o.skip,
-                 "lines matching this extended regular expression belong to no "
-                 "raw record");
   app.add_option("--records", o.records,
                  "how many raw records of the sample to show (default 10)")
       ->check(CLI::Range(1, 100000));

@@ -73,6 +73,19 @@ int ParseArguments(CLI::App* app, std::string_view command, int argc,
   return -1;
 }
 
+void AddLayoutOptions(CLI::App* app, std::string* ini, int* lines,
+                      std::string* skip) {
+  app->add_option("--ini", *ini, "the driver's INI file (section pbx)")
+      ->required();
+  app->add_option(
+         "--lines", *lines,
+         "lines per raw record (default: the highest line the layout reads)")
+      ->check(CLI::Range(1, 255));
+  app->add_option("--skip", *skip,
+                  "lines matching this extended regular expression belong to "
+                  "no raw record (page headers, say)");
+}
+
 }  // namespace tool
 }  // namespace vorize
 

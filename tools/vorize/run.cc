@@ -261,19 +261,11 @@ int RunCommand(int argc, char** argv) {
       "numbers; a summary follows at the end.",
       "vorize run"};
   Options o;
-  app.add_option("--ini", o.ini, "the driver's INI file (section pbx)")
-      ->required();
+  AddLayoutOptions(&app, &o.ini, &o.lines, &o.skip);
   app.add_option(
       "--run-dir", o.run_dir,
       "directory of PROC.SV, PROC.OF and TRUVCNVT.INT; the driver runs "
       "in it (default: the current directory)");
-  app.add_option(
-         "--lines", o.lines,
-         "lines per raw record (default: the highest line the layout reads)")
-      ->check(CLI::Range(1, 255));
-  app.add_option("--skip", o.skip,
-                 "lines matching this extended regular expression belong to no "
-                 "raw record (page headers, say)");
   app.add_option("--format", o.format,
                  "csv (RFC 4180, header row) or json (JSON Lines)")
       ->check(CLI::IsMember({"csv", "json"}));

@@ -40,6 +40,11 @@ void Warn(std::string_view command, std::string_view message);
 int ParseArguments(CLI::App* app, std::string_view command, int argc,
                    char** argv);
 
+// The options by which `run` and `check` read a printout against a layout:
+// --ini (required), --lines and --skip.
+void AddLayoutOptions(CLI::App* app, std::string* ini, int* lines,
+                      std::string* skip);
+
 }  // namespace tool
 }  // namespace vorize
 
