@@ -100,10 +100,10 @@ exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
                on && /^\t\[/ {gsub(/[][]/, " "); print $1 + 1, $2; next}
                on {exit}' <<<"$pe" | sort -n)
 want=$'1 DrvGetHandle\n2 DrvProcessClose\n3 DrvProcessVer\n4 DrvProcessEnd
-5 DrvProcessStart\n6 DrvInitDriver\n7 DrvProcessLine\n8 DrvLastError'
+5 DrvProcessStart\n6 DrvInitDriver\n7 DrvProcessLine\n8 DrvLastError\n9 DrvSetEventSink'
 if [ "$exports" != "$want" ]; then
   printf 'exports:\n%s\n' "$exports" >&2
-  die "the export table is not the eight entry points at ordinals 1..8"
+  die "the export table is not the nine entry points at ordinals 1..9"
 fi
 imports=$(awk '/DLL Name:/ {print $3}' <<<"$pe" | sort -u)
 while read -r name; do

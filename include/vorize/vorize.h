@@ -30,11 +30,18 @@
  *   recorded by the most recent call of any other entry point, 0 when that call
  *   ended normally. DrvProcessStart also answers 0 in that case.
  *
+ * Events. DrvSetEventSink registers one process-wide sink (NULL removes it).
+ *   The driver calls it synchronously, on the caller's thread, from inside the
+ *   entry point that causes the event; its pointers are valid during that call
+ *   only. An entry point called from inside the sink is misuse.
+ *
  * Misuse. A handle that is 0, negative, above 10, closed, or (for
  *   DrvProcessLine) never initialised, and null pointers, are refused without
  *   touching anything: DrvProcessLine then answers VZ_RESULT_REJECTED with
- *   VZ_ERR_BAD_CALL, DrvProcessStart answers 0. Misuse is not an abnormal
- *   end: DrvLastError stays 0.
+ *   VZ_ERR_BAD_CALL, DrvProcessStart answers 0. A call of any entry point
+ *   but DrvLastError from inside the event sink is refused the same way, and
+ *   DrvSetEventSink is then ignored. Misuse is not an abnormal end:
+ *   DrvLastError stays 0.
  */
 #ifndef VORIZE_VORIZE_H_
 #define VORIZE_VORIZE_H_
@@ -82,6 +89,43 @@ extern "C" {
 #define VZ_FLAG_BIT12 0x1000u
 #define VZ_FLAG_BIT13 0x2000u
 
+/* Entries of the two pending-call stores, as the event sink sees them. */
+#define VZ_SV_ENTRY_SIZE 211      /* PROC.SV entry; its call record starts at byte 27 */
+#define VZ_SV_RECORD_OFFSET 27
+#define VZ_OF_ENTRY_SIZE 241      /* PROC.OF entry; its call record starts at byte 57 */
+#define VZ_OF_RECORD_OFFSET 57
+#define VZ_EVENT_DROPPED 1   /* a held entry left a store without going on in a call */
+#define VZ_EVENT_DAMAGED 2   /* a side file could not be read as written */
+/* reason of VZ_EVENT_DROPPED */
+#define VZ_DROP_UNMATCHED 1  /* a record with its key took it but did not continue it
+                                (start time, or for PROC.OF also the ORG or TER text, differ) */
+#define VZ_DROP_REPLACED 2   /* a newer entry with the same key replaced it */
+#define VZ_DROP_EVICTED 3    /* the store was full: the oldest entry made room */
+#define VZ_DROP_DISCARDED 4  /* the store was emptied unsaved: DrvInitDriver, or a Load over
+                                a store still open after a "dummy" end */
+#define VZ_DROP_UNUSED 5     /* a matching record took it, but the call it joined was refused
+                                and no Put carried it on, or the rule that took it does not use it */
+/* reason of VZ_EVENT_DAMAGED (the first that applies) */
+#define VZ_DAMAGE_UNREADABLE 1 /* the file exists but could not be opened or read */
+#define VZ_DAMAGE_ENTRY_SIZE 2 /* the header's entry-size field is wrong */
+#define VZ_DAMAGE_COUNT 3      /* the header's count is negative or above the capacity */
+#define VZ_DAMAGE_SIZE 4       /* the file is not count + 1 whole records (table: shorter) */
+#define VZ_DAMAGE_LENGTH 5     /* a table entry's length byte is above its field */
+#define VZ_STORE_SV 1
+#define VZ_STORE_OF 2
+#define VZ_STORE_TABLE 3
+typedef struct VzEvent {
+    int32_t kind;           /* VZ_EVENT_* */
+    int32_t reason;         /* VZ_DROP_* or VZ_DAMAGE_* */
+    int32_t store;          /* VZ_STORE_* */
+    int32_t entry_size;     /* DROPPED: VZ_SV_ENTRY_SIZE or VZ_OF_ENTRY_SIZE; DAMAGED: 0 */
+    const uint8_t *entry;   /* DROPPED: the entry's bytes as stored; DAMAGED: NULL */
+    const uint8_t *file;    /* DAMAGED: length-prefixed file name as opened; DROPPED: NULL */
+    const uint8_t *kept_as; /* DAMAGED: length-prefixed name of the kept copy, length 0 if
+                               none was made; DROPPED: NULL */
+} VzEvent;
+typedef void (VZ_CALL *VzEventSink)(void *context, const VzEvent *event);
+
 typedef struct VzLineList {
     void *context;
     int32_t (VZ_CALL *count)(void *context);
@@ -101,6 +145,7 @@ int32_t VZ_CALL DrvProcessLine(int32_t handle, const VzLineList *lines, int32_t 
                                int32_t *record_count, int32_t *reserved,
                                int32_t *error_code);                             /* ordinal 7 */
 int32_t VZ_CALL DrvLastError(void);                                              /* ordinal 8 */
+void    VZ_CALL DrvSetEventSink(VzEventSink sink, void *context);   /* ordinal 9; NULL removes */
 
 #ifdef __cplusplus
 }

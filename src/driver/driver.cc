@@ -132,5 +132,10 @@ int32_t ProcessLine(int32_t handle, const VzLineList* lines, uint8_t* records,
   return ProcessRawRecord(slot->config, raw, GlobalRunState(), call);
 }
 
+void SetEventSink(VzEventSink sink, void* context) {
+  (void)sink;
+  (void)context;
+}
+
 }  // namespace driver
 }  // namespace vorize

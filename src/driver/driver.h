@@ -39,6 +39,8 @@ void ProcessEnd(const std::string& run_dir);
 int32_t ProcessLine(int32_t handle, const VzLineList* lines, uint8_t* records,
                     uint8_t* date, int32_t* record_count, int32_t* reserved,
                     int32_t* error_code);
+// Registers the process-wide event sink; a null sink removes it.
+void SetEventSink(VzEventSink sink, void* context);
 
 }  // namespace driver
 }  // namespace vorize

@@ -94,4 +94,8 @@ int32_t VZ_CALL DrvProcessLine(int32_t handle, const VzLineList* lines, int32_t,
 
 int32_t VZ_CALL DrvLastError(void) { return g_last_error; }
 
+void VZ_CALL DrvSetEventSink(VzEventSink sink, void* context) {
+  Guard([&] { vorize::driver::SetEventSink(sink, context); });
+}
+
 }  // extern "C"

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   entry.init_driver = &DrvInitDriver;
   entry.process_line = &DrvProcessLine;
   entry.last_error = &DrvLastError;
+  entry.set_event_sink = &DrvSetEventSink;
   vorize::scenario::HostHooks hooks;
   hooks.set_env = &SetEnv;
   return vorize::scenario::ScenarioMain(argc, argv, entry, hooks);

@@ -69,6 +69,7 @@ struct EntryPoints {
                                  uint8_t*, int32_t*, int32_t*,
                                  int32_t*) = nullptr;
   int32_t(VZ_CALL* last_error)(void) = nullptr;
+  void(VZ_CALL* set_event_sink)(VzEventSink, void*) = nullptr;
 };
 
 // What differs between the hosts' systems.

@@ -72,13 +72,14 @@ int main(int argc, char** argv) {
   ok = Resolve(dll, 6, "DrvInitDriver", &entry.init_driver) && ok;
   ok = Resolve(dll, 7, "DrvProcessLine", &entry.process_line) && ok;
   ok = Resolve(dll, 8, "DrvLastError", &entry.last_error) && ok;
-  // Nothing may answer past the eighth ordinal.
-  if (::GetProcAddress(dll, MAKEINTRESOURCEA(9)) != nullptr) {
-    std::fprintf(stderr, "ordinal 9 is exported\n");
+  ok = Resolve(dll, 9, "DrvSetEventSink", &entry.set_event_sink) && ok;
+  // Nothing may answer past the ninth ordinal.
+  if (::GetProcAddress(dll, MAKEINTRESOURCEA(10)) != nullptr) {
+    std::fprintf(stderr, "ordinal 10 is exported\n");
     ok = false;
   }
   if (!ok) return 1;
-  std::fprintf(stderr, "%s: 8 entry points, ordinals and names agree\n",
+  std::fprintf(stderr, "%s: 9 entry points, ordinals and names agree\n",
                kDllName);
   if (argc < 2) return 0;
 
