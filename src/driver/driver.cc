@@ -133,9 +133,10 @@ int32_t ProcessLine(int32_t handle, const VzLineList* lines, uint8_t* records,
 }
 
 void SetEventSink(VzEventSink sink, void* context) {
-  (void)sink;
-  (void)context;
+  GlobalRunState().events.Set(sink, context);
 }
+
+bool InsideEventSink() { return GlobalRunState().events.in_sink(); }
 
 }  // namespace driver
 }  // namespace vorize

@@ -41,6 +41,8 @@ int32_t ProcessLine(int32_t handle, const VzLineList* lines, uint8_t* records,
                     int32_t* error_code);
 // Registers the process-wide event sink; a null sink removes it.
 void SetEventSink(VzEventSink sink, void* context);
+// True while the sink runs; every entry point but DrvLastError then refuses.
+bool InsideEventSink();
 
 }  // namespace driver
 }  // namespace vorize

@@ -33,21 +33,28 @@ bool Guard(Body body) {
   return false;
 }
 
+// An entry point called from inside the event sink: refused, touching
+// nothing, DrvLastError included.
+bool Reentered() { return vorize::driver::InsideEventSink(); }
+
 }  // namespace
 
 extern "C" {
 
 int32_t VZ_CALL DrvGetHandle(void) {
+  if (Reentered()) return 0;
   int32_t handle = 0;
   Guard([&] { handle = vorize::driver::GetHandle(); });
   return handle;
 }
 
 void VZ_CALL DrvProcessClose(int32_t handle) {
+  if (Reentered()) return;
   Guard([&] { vorize::driver::CloseHandle(handle); });
 }
 
 void VZ_CALL DrvProcessVer(uint8_t* result) {
+  if (Reentered()) return;
   Guard([&] {
     if (result != nullptr) vorize::driver::Version(result);
   });
@@ -56,6 +63,7 @@ void VZ_CALL DrvProcessVer(uint8_t* result) {
 // A null run directory is refused: no store is read or written in some
 // directory the host never named.
 void VZ_CALL DrvProcessEnd(const uint8_t* run_dir) {
+  if (Reentered()) return;
   Guard([&] {
     if (run_dir != nullptr)
       vorize::driver::ProcessEnd(vorize::driver::ArgumentText(run_dir));
@@ -63,6 +71,7 @@ void VZ_CALL DrvProcessEnd(const uint8_t* run_dir) {
 }
 
 uint8_t VZ_CALL DrvProcessStart(const uint8_t* run_dir) {
+  if (Reentered()) return 0;
   bool started = false;
   Guard([&] {
     if (run_dir == nullptr) return;
@@ -73,6 +82,7 @@ uint8_t VZ_CALL DrvProcessStart(const uint8_t* run_dir) {
 }
 
 void VZ_CALL DrvInitDriver(int32_t handle, const uint8_t* ini_file, int32_t) {
+  if (Reentered()) return;
   Guard([&] {
     if (ini_file != nullptr)
       vorize::driver::InitDriver(handle,
@@ -84,6 +94,10 @@ int32_t VZ_CALL DrvProcessLine(int32_t handle, const VzLineList* lines, int32_t,
                                uint8_t* records, uint8_t* date,
                                int32_t* record_count, int32_t* reserved,
                                int32_t* error_code) {
+  if (Reentered()) {
+    if (error_code != nullptr) *error_code = VZ_ERR_BAD_CALL;
+    return VZ_RESULT_REJECTED;
+  }
   int32_t result = VZ_RESULT_REJECTED;
   Guard([&] {
     result = vorize::driver::ProcessLine(handle, lines, records, date,
@@ -95,6 +109,7 @@ int32_t VZ_CALL DrvProcessLine(int32_t handle, const VzLineList* lines, int32_t,
 int32_t VZ_CALL DrvLastError(void) { return g_last_error; }
 
 void VZ_CALL DrvSetEventSink(VzEventSink sink, void* context) {
+  if (Reentered()) return;
   Guard([&] { vorize::driver::SetEventSink(sink, context); });
 }
 

@@ -1,8 +1,9 @@
 // The second half of DrvProcessLine: a long call's segments are joined
 // through PROC.OF, the stages of an incoming call through PROC.SV by their
 // status character, an outgoing call gets its extension, and the record is
-// checked and delivered. Store operations happen whatever parse_ok says: a
-// refused raw record can still put or take a pending entry.
+// checked and delivered. A record whose fields failed to decode leaves the
+// stores alone; one refused only here can still put or take a pending entry,
+// and what it took and did not carry on is reported.
 #include <cstring>
 #include <string_view>
 
@@ -70,6 +71,29 @@ void SettleExtension(uint8_t* rec, std::string_view text) {
   }
 }
 
+// --- store operations ------------------------------------------------------
+//
+// A record whose fields failed to decode takes nothing and puts nothing. A
+// Put carries on in the store whatever earlier Takes of the call passed on.
+
+bool TakeFrom(PendingStore& store, uint8_t* buffer, ParseState* state) {
+  if (state->stores_frozen) return false;
+  return store.Take(buffer);
+}
+
+void PutTo(PendingStore& store, const uint8_t* buffer, ParseState* state) {
+  if (state->stores_frozen) return;
+  store.Put(buffer);
+  state->taken_count = 0;
+}
+
+void NoteTaken(const PendingStore& store, const uint8_t* buffer,
+               ParseState* state) {
+  if (state->taken_count < 2) {
+    state->taken[state->taken_count++] = {&store, buffer};
+  }
+}
+
 // --- PROC.OF -------------------------------------------------------------
 
 void FillOverflowBuffer(const ParseState& state, const uint8_t* rec,
@@ -87,7 +111,8 @@ void MergeOverflow(const DriverConfig& config, const RawRecord& raw,
   uint8_t* rec = call.records;
   uint8_t* buffer = state->of_buffer;
   FillOverflowBuffer(*state, rec, buffer);
-  if (!run.overflow.Take(buffer)) return;
+  if (!TakeFrom(run.overflow, buffer, state)) return;
+  NoteTaken(run.overflow, buffer, state);
 
   const uint8_t* stored = buffer + of_entry::kRecord;
   state->date.Assign(GetText(buffer + of_entry::kDate, DateText::capacity()));
@@ -110,25 +135,27 @@ void MergeOverflow(const DriverConfig& config, const RawRecord& raw,
 
 // --- PROC.SV -------------------------------------------------------------
 
-void PutStage(RunState& run, const ParseState& state, const uint8_t* rec,
-              uint8_t* buffer) {
-  SetText(buffer + sv_entry::kStatus, 1, state.status.view());
-  SetText(buffer + sv_entry::kParty, 24, state.party.view());
+void PutStage(RunState& run, const uint8_t* rec, ParseState* state) {
+  uint8_t* buffer = state->sv_put;
+  SetText(buffer + sv_entry::kStatus, 1, state->status.view());
+  SetText(buffer + sv_entry::kParty, 24, state->party.view());
   std::memcpy(buffer + sv_entry::kRecord, rec, record::kSize);
-  run.incoming.Put(buffer);
+  PutTo(run.incoming, buffer, state);
 }
 
-// On true `buffer` holds the stored stage; the found entry is gone either way.
-bool TakeStage(RunState& run, const uint8_t* rec, uint8_t* buffer) {
+// On true the take buffer holds the stored stage; the found entry is gone
+// either way.
+bool TakeStage(RunState& run, const uint8_t* rec, ParseState* state) {
+  uint8_t* buffer = state->sv_take;
   std::memcpy(buffer + sv_entry::kRecord, rec, record::kSize);
-  return run.incoming.Take(buffer);
+  return TakeFrom(run.incoming, buffer, state);
 }
 
 // Joins an incoming record with its held stage by the status character.
 void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
   const OneChar& status = state->status;
   if (IsChar(status, '1')) {
-    PutStage(run, *state, rec, state->sv_put);
+    PutStage(run, rec, state);
     state->outcome = Outcome::kHeld;
     return;
   }
@@ -136,7 +163,8 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
     return;  // any other status: the record is a call of its own
   }
   uint8_t* taken = state->sv_take;
-  if (!TakeStage(run, rec, taken)) return;  // delivered unchanged
+  if (!TakeStage(run, rec, state)) return;  // delivered unchanged
+  NoteTaken(run.incoming, taken, state);
 
   const uint8_t* stored = taken + sv_entry::kRecord;
   const uint8_t* stored_status = taken + sv_entry::kStatus;
@@ -160,7 +188,7 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
       if (TextEquals(stored_status, 1, "1")) {
         SetWaitTime(rec, Low16(duration));
         adopt_extension();
-        PutStage(run, *state, rec, state->sv_put);
+        PutStage(run, rec, state);
         state->outcome = Outcome::kHeld;
       } else if (TextEquals(stored_status, 1, "2")) {
         // A second "2": the earlier stage is a call of its own and is
@@ -168,7 +196,7 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
         SetWaitTime(rec, 0);
         prev_is_stored_extension();
         AddFlags(rec, record::kFlagBit11);
-        PutStage(run, *state, rec, state->sv_put);
+        PutStage(run, rec, state);
         SetDuration(taken + sv_entry::kRecord,
                     SubWrap32(duration, stored_duration));
         std::memcpy(rec, taken + sv_entry::kRecord, record::kSize);
@@ -177,8 +205,13 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
         SetWaitTime(rec, wait);
         prev_is_stored_extension();
         AddFlags(rec, record::kFlagBit12);
-        PutStage(run, *state, rec, state->sv_put);
+        PutStage(run, rec, state);
         state->outcome = Outcome::kHeld;
+      } else {
+        // No rule joins a "2" to this stage: the record is a call of its own
+        // and the stage is gone.
+        --state->taken_count;
+        run.incoming.ReportUnused(taken);
       }
       break;
     case '3':
@@ -186,7 +219,7 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
       SetWaitTime(rec, wait);
       prev_is_stored_extension();
       AddFlags(rec, record::kFlagBit12);
-      PutStage(run, *state, rec, state->sv_put);
+      PutStage(run, rec, state);
       SetDuration(rec, 0);
       break;
     case '4':
@@ -200,7 +233,7 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
       adopt_extension();
       SetWaitTime(rec, wait);
       AddFlags(rec, record::kFlagBit13);
-      PutStage(run, *state, rec, state->sv_put);
+      PutStage(run, rec, state);
       state->outcome = Outcome::kHeld;
       break;
     case '6':
@@ -308,8 +341,8 @@ void OutgoingRecord(const DriverConfig& config, const RawRecord& raw,
   }
 
   // 6. Status "0" clears a pending stage on this trunk, whatever parse_ok.
-  if (IsChar(state->status, '0')) {
-    TakeStage(run, rec, state->sv_take);
+  if (IsChar(state->status, '0') && TakeStage(run, rec, state)) {
+    run.incoming.ReportUnused(state->sv_take);
   }
 }
 
@@ -325,6 +358,8 @@ int32_t MergeAndDeliver(const DriverConfig& config, const RawRecord& raw,
                         RunState& run, const LineCall& call,
                         ParseState* state) {
   uint8_t* rec = call.records;
+  state->stores_frozen = !state->parse_ok;
+  state->taken_count = 0;
 
   // 1. A held segment that ends where this record starts.
   MergeOverflow(config, raw, run, call, state);
@@ -340,7 +375,7 @@ int32_t MergeAndDeliver(const DriverConfig& config, const RawRecord& raw,
     // 3. The call goes on in a later record: hold the merged segment.
     state->outcome = Outcome::kHeld;
     FillOverflowBuffer(*state, rec, state->of_buffer);
-    run.overflow.Put(state->of_buffer);
+    PutTo(run.overflow, state->of_buffer, state);
   } else {
     // 4-6. Whose call it is.
     state->outcome = Outcome::kAccepted;
@@ -359,7 +394,13 @@ int32_t MergeAndDeliver(const DriverConfig& config, const RawRecord& raw,
                     ExtensionFieldOk(ext) &&
                     (IsEmptyText(prev) || ExtensionFieldOk(prev));
   RecordCode(*state, call, record::kErrExtension);
-  if (!state->parse_ok) return record::kResultRejected;
+  if (!state->parse_ok) {
+    // What this refused record took went on in no call.
+    for (int i = 0; i < state->taken_count; ++i) {
+      state->taken[i].store->ReportUnused(state->taken[i].entry);
+    }
+    return record::kResultRejected;
+  }
 
   const bool held = state->outcome == Outcome::kHeld;
   if (state->is_private && !held) AddFlags(rec, record::kFlagPrivate);

@@ -66,6 +66,18 @@ struct ParseState {
   uint8_t sv_put[sv_entry::kSize] = {};
   uint8_t sv_take[sv_entry::kSize] = {};
   uint8_t of_buffer[of_entry::kSize] = {};
+  // Set when the fields failed to decode: the record then leaves the
+  // stores as they are.
+  bool stores_frozen = false;
+  // Entries that matching Takes of this call passed on and no later Put
+  // carried on yet, in the order taken: the buffer holding each and its
+  // store.
+  struct Taken {
+    const PendingStore* store;
+    const uint8_t* entry;
+  };
+  Taken taken[2] = {};
+  int taken_count = 0;
 };
 
 // True iff `text` is exactly the one character `c`.

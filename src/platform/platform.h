@@ -23,6 +23,7 @@ enum class OpenStatus {
   kAccessDenied,      // Windows 5
   kSharingViolation,  // Windows 32
   kLockViolation,     // Windows 33
+  kAlreadyExists,     // a new file's name is taken (Windows 80, 183)
   kOtherError,
 };
 

@@ -71,6 +71,8 @@ OpenStatus StatusOf(int error) {
   switch (error) {
     case ENOENT:
       return OpenStatus::kNotFound;
+    case EEXIST:
+      return OpenStatus::kAlreadyExists;
     case EACCES:
     case EPERM:
       return OpenStatus::kAccessDenied;

@@ -133,6 +133,9 @@ OpenStatus StatusOf(DWORD error) {
       return OpenStatus::kSharingViolation;
     case ERROR_LOCK_VIOLATION:
       return OpenStatus::kLockViolation;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return OpenStatus::kAlreadyExists;
     default:
       return OpenStatus::kOtherError;
   }

@@ -5,6 +5,8 @@
 #include "parse/call_record.h"
 #include "platform/platform.h"
 #include "store/open_retry.h"
+#include "store/store_events.h"
+#include "store/store_image.h"
 #include "util/coding.h"
 #include "util/field_text.h"
 #include "util/io_error.h"
@@ -48,12 +50,24 @@ void ConversionTable::Load(const std::string& file_name) {
   platform::OpenResult in =
       OpenWithRetry([&] { return os.OpenReadDenyWrite(file_name); },
                     kOpenAttempts, kOpenPauseMs);
-  if (!in.file) return;  // the table is empty for the whole run
+  if (!in.file) {
+    // The table is empty for the whole run; only a missing file is no news.
+    if (in.status != platform::OpenStatus::kNotFound && events_ != nullptr) {
+      events_->Damaged(VZ_STORE_TABLE, VZ_DAMAGE_UNREADABLE, file_name, "");
+    }
+    return;
+  }
 
   size_t got = 0;
   // A read error keeps whatever arrived; the rest stays zero.
-  in.file->Read(buffer_.data(), buffer_.size(), &got);
+  int read_error = in.file->Read(buffer_.data(), buffer_.size(), &got);
   int close_error = in.file->Close();
+  // The driver never writes the table, so no copy is kept.
+  int32_t damage = read_error != 0 ? VZ_DAMAGE_UNREADABLE
+                                   : TableImageDamage(buffer_.data(), got);
+  if (damage != 0 && events_ != nullptr) {
+    events_->Damaged(VZ_STORE_TABLE, damage, file_name, "");
+  }
   BuildIndex();
   if (close_error != 0) {
     throw IoError(close_error, "cannot close " + file_name);

@@ -11,6 +11,8 @@
 
 namespace vorize {
 
+class EventChannel;
+
 namespace table_record {
 constexpr size_t kCount = 0;  // header: int16 entry count
 constexpr size_t kKey = 0;    // text[16]
@@ -28,9 +30,13 @@ constexpr const char kConversionTableFile[] = "TRUVCNVT.INT";
 
 class ConversionTable {
  public:
+  // Where a damaged table file is reported; nullptr reports nothing.
+  void set_events(EventChannel* events) { events_ = events; }
+
   // Loads `file_name` (a bare name by default), retrying a file held by a
-  // writer. A missing file gives an empty table. Throws IoError when closing
-  // the file fails; the table is loaded with what was read then.
+  // writer. A missing file gives an empty table. A file that cannot be read
+  // whole is reported as damaged and used as far as it goes. Throws IoError
+  // when closing the file fails; the table is loaded with what was read then.
   void Load(const std::string& file_name = kConversionTableFile);
   void Release();
   bool loaded() const { return loaded_; }
@@ -51,6 +57,7 @@ class ConversionTable {
   void BuildIndex();
   size_t Bucket(std::string_view key) const;
 
+  EventChannel* events_ = nullptr;
   bool loaded_ = false;
   std::vector<uint8_t> buffer_;  // 501 records
   // Open-addressing hash over the keys of entries 1..count whose declared

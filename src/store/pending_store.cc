@@ -7,6 +7,8 @@
 #include "parse/call_record.h"
 #include "platform/platform.h"
 #include "store/atomic_file.h"
+#include "store/store_events.h"
+#include "store/store_image.h"
 #include "util/coding.h"
 #include "util/field_text.h"
 #include "util/io_error.h"
@@ -33,7 +35,9 @@ bool WithinWindow(int64_t a, int64_t b) {
 
 }  // namespace
 
-PendingStore::PendingStore(Kind kind) : kind_(kind) {
+PendingStore::PendingStore(Kind kind)
+    : kind_(kind),
+      store_id_(kind == Kind::kIncomingStages ? VZ_STORE_SV : VZ_STORE_OF) {
   if (kind == Kind::kIncomingStages) {
     entry_size_ = sv_entry::kSize;
     record_offset_ = sv_entry::kRecord;
@@ -51,17 +55,34 @@ int32_t PendingStore::slots() const {
 
 void PendingStore::Load(const std::string& dir) {
   // A table held from before is dropped unsaved.
-  table_.assign((static_cast<size_t>(capacity_) + 1) * entry_size_, 0);
+  if (open_) Discard();
+  const size_t table_size = (static_cast<size_t>(capacity_) + 1) * entry_size_;
+  table_.assign(table_size + 1, 0);
   count_ = 0;
   open_ = true;
 
-  platform::OpenResult in =
-      platform::Current().OpenSharedReadWrite(dir + file_name_);
-  if (!in.file) return;  // missing, read-only or locked: an empty store
+  const std::string path = dir + file_name_;
+  platform::OpenResult in = platform::Current().OpenSharedReadWrite(path);
+  if (!in.file) {
+    // A missing file is an empty store; one that is there but cannot be
+    // opened (read-only, locked, not a file) is reported.
+    if (in.status != platform::OpenStatus::kNotFound) {
+      ReportDamage(path, VZ_DAMAGE_UNREADABLE);
+    }
+    return;
+  }
 
   size_t got = 0;
   int read_error = in.file->Read(table_.data(), table_.size(), &got);
   int close_error = in.file->Close();
+  table_[table_size] = 0;  // the probe byte past the table is no slot
+
+  // The table has one byte more than the largest whole image, so a longer
+  // file shows as a size that fits no count.
+  int32_t damage = read_error != 0 ? VZ_DAMAGE_UNREADABLE
+                                   : StoreImageDamage(table_.data(), got,
+                                                      entry_size_, capacity_);
+  if (damage != 0) ReportDamage(path, damage);
 
   if (read_error != 0 ||
       DecodeSigned32(table_.data() + store_header::kEntrySize) !=
@@ -78,8 +99,15 @@ void PendingStore::Load(const std::string& dir) {
   // The store stays open with what was read; the caller learns of the
   // failed close all the same.
   if (close_error != 0) {
-    throw IoError(close_error, "cannot close " + dir + file_name_);
+    throw IoError(close_error, "cannot close " + path);
   }
+}
+
+void PendingStore::ReportDamage(const std::string& path, int32_t reason) const {
+  // The bytes are kept whether or not anyone listens: the next Save
+  // replaces the file.
+  std::string kept = KeepDamagedCopy(path);
+  if (events_ != nullptr) events_->Damaged(store_id_, reason, path, kept);
 }
 
 void PendingStore::Save(const std::string& dir) {
@@ -91,14 +119,29 @@ void PendingStore::Save(const std::string& dir) {
   // Throws with the store still open and its entries in place.
   WriteFileAtomically(dir + file_name_, table_.data(),
                       (static_cast<size_t>(count_) + 1) * entry_size_);
-  Discard();
+  Close();
 }
 
 void PendingStore::Discard() {
+  if (open_) {
+    for (int32_t i = 1; i <= count_; ++i) Drop(VZ_DROP_DISCARDED, slot(i));
+  }
+  Close();
+}
+
+void PendingStore::Close() {
   open_ = false;
   count_ = 0;
   table_.clear();
   table_.shrink_to_fit();
+}
+
+void PendingStore::Drop(int32_t reason, const uint8_t* entry) const {
+  if (events_ != nullptr) events_->Dropped(store_id_, reason, entry, entry_size_);
+}
+
+void PendingStore::ReportUnused(const uint8_t* entry) const {
+  Drop(VZ_DROP_UNUSED, entry);
 }
 
 void PendingStore::Put(const uint8_t* entry) {
@@ -107,6 +150,7 @@ void PendingStore::Put(const uint8_t* entry) {
   if (limit < 1) return;        // no slot besides the header
   for (int32_t i = 1; i <= count_;) {
     if (SameKey(slot(i), entry)) {
+      Drop(VZ_DROP_REPLACED, slot(i));
       RemoveSlot(i);
     } else {
       ++i;
@@ -115,6 +159,7 @@ void PendingStore::Put(const uint8_t* entry) {
   if (count_ < limit) {
     ++count_;
   } else {
+    Drop(VZ_DROP_EVICTED, slot(1));
     RemoveSlot(1);  // the oldest goes
     ++count_;
   }
@@ -127,7 +172,11 @@ bool PendingStore::Take(uint8_t* entry) {
     uint8_t* stored = slot(i);
     if (!SameKey(stored, entry)) continue;
     bool matches = TimeMatches(stored, entry);
-    if (matches) std::memcpy(entry, stored, entry_size_);
+    if (matches) {
+      std::memcpy(entry, stored, entry_size_);
+    } else {
+      Drop(VZ_DROP_UNMATCHED, stored);
+    }
     RemoveSlot(i);
     return matches;
   }

@@ -12,6 +12,8 @@
 
 namespace vorize {
 
+class EventChannel;
+
 // Layout of the two entry kinds.
 namespace sv_entry {
 constexpr size_t kStatus = 0;  // text[1]
@@ -55,6 +57,12 @@ class PendingStore {
 
   size_t entry_size() const { return entry_size_; }
   const std::string& file_name() const { return file_name_; }
+  // VZ_STORE_SV or VZ_STORE_OF, as the event sink names the store.
+  int32_t store_id() const { return store_id_; }
+
+  // Where dropped entries and damaged files are reported; nullptr reports
+  // nothing. The channel must outlive the store's use of it.
+  void set_events(EventChannel* events) { events_ = events; }
 
   // Capacity in entries; takes effect at the next Load.
   void set_capacity(uint16_t capacity) { capacity_ = capacity; }
@@ -62,22 +70,31 @@ class PendingStore {
 
   // Opens the store from `dir` + file name; a missing, unreadable or foreign
   // file gives an empty store. A header count below 0 gives an empty store;
-  // one above the capacity keeps the first `capacity` entries. Throws IoError
-  // when closing the file fails; the store is open with what was read then.
+  // one above the capacity keeps the first `capacity` entries. Entries of a
+  // store still open are discarded first (reported). A file that cannot be
+  // taken whole is copied aside and reported as damaged before its entries
+  // are used. Throws IoError when closing the file fails; the store is open
+  // with what was read then.
   void Load(const std::string& dir);
   // Writes the table image to `dir` + file name and closes the store. A store
   // that is not open writes nothing. Throws IoError on failure; the store
   // then stays open with its entries and the previous file stays whole.
   void Save(const std::string& dir);
-  // Closes and empties the store without writing it.
+  // Closes and empties the store without writing it; every entry it held is
+  // reported as discarded, oldest first.
   void Discard();
 
-  // Removes every entry with the new entry's key, drops the oldest when full,
-  // appends `entry` (entry_size() bytes). Does nothing while closed.
+  // Removes every entry with the new entry's key (reported as replaced),
+  // drops the oldest when full (reported as evicted), appends `entry`
+  // (entry_size() bytes). Does nothing while closed.
   void Put(const uint8_t* entry);
   // Finds the first entry with the key of `entry`; removes it; answers true
-  // and copies it over `entry` only when its time matches. False while closed.
+  // and copies it over `entry` only when its time matches (otherwise it is
+  // reported as unmatched). False while closed.
   bool Take(uint8_t* entry);
+  // Reports an entry that a matching Take passed on but that went on in no
+  // call.
+  void ReportUnused(const uint8_t* entry) const;
 
   bool is_open() const { return open_; }
   int32_t count() const { return count_; }
@@ -86,6 +103,10 @@ class PendingStore {
   const uint8_t* entry(int32_t i) const;
 
  private:
+  void Close();
+  void Drop(int32_t reason, const uint8_t* entry) const;
+  // Keeps a copy of the damaged file `path` and reports it.
+  void ReportDamage(const std::string& path, int32_t reason) const;
   bool SameKey(const uint8_t* a, const uint8_t* b) const;
   bool TimeMatches(const uint8_t* stored, const uint8_t* probe) const;
   void RemoveSlot(int32_t slot);
@@ -96,13 +117,17 @@ class PendingStore {
   }
 
   Kind kind_;
+  int32_t store_id_;
+  EventChannel* events_ = nullptr;
   size_t entry_size_;
   size_t record_offset_;
   std::string file_name_;
   uint16_t capacity_ = 100;
   bool open_ = false;
   int32_t count_ = 0;
-  std::vector<uint8_t> table_;  // (capacity + 1) * entry size while open
+  // (capacity + 1) * entry size while open, and one byte more, which tells
+  // a file longer than the table at Load.
+  std::vector<uint8_t> table_;
 };
 
 }  // namespace vorize

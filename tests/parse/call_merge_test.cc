@@ -194,19 +194,23 @@ TEST_F(IncomingTest, CallInThreeStages) {
   EXPECT_EQ(0, run_.incoming.count());
 }
 
-TEST_F(IncomingTest, RefusedStageStillChangesTheStore) {
+TEST_F(IncomingTest, UndecodedRecordLeavesTheStoresAlone) {
+  // A stage "1" with a bad date is refused and not held.
   Fields f = Stage("1");
   f.date = "14.13.26";
   EXPECT_EQ(record::kResultRejected, Process(f));
   EXPECT_EQ(20, error_);
-  EXPECT_EQ(1, run_.incoming.count());
+  EXPECT_EQ(0, run_.incoming.count());
 
+  // A stage "4" with a bad start takes nothing: the held stage stays.
+  PutStoredStage('1');
   f = Stage("4");
   f.pulses = "";
   f.start = "10:00:0x";
   EXPECT_EQ(record::kResultRejected, Process(f));
   EXPECT_EQ(22, error_);
-  EXPECT_EQ(0, run_.incoming.count());  // taken all the same
+  ASSERT_EQ(1, run_.incoming.count());
+  EXPECT_EQ("1", StoredStatus());
   EXPECT_EQ(0, count_);
 }
 
@@ -577,6 +581,40 @@ TEST_F(OverflowTest, RefusedSegmentIsStillHeld) {
   EXPECT_EQ(12, error_);
   EXPECT_EQ(1, run_.overflow.count());
   EXPECT_EQ(0, count_);
+}
+
+TEST_F(OverflowTest, UndecodedSegmentsLeaveTheStoreAlone) {
+  ASSERT_EQ(record::kResultAccepted,
+            Process(Segment("1", "10:00:00", "00:10:00", "14.03.26", "3"),
+                    HostRule));
+  const std::vector<uint8_t> held(run_.overflow.entry(1),
+                                  run_.overflow.entry(1) + of_entry::kSize);
+  const struct {
+    const char* what;
+    Fields fields;
+    int32_t error;
+  } cases[] = {
+      {"segment with bad pulses",
+       Segment("1", "10:10:00", "00:10:00", "14.03.26", "3x"), 31},
+      {"continuation with a garbled date",
+       Segment("0", "10:10:00", "00:01:00", "1x.03.26", "1"), 20},
+      {"continuation with a garbled duration",
+       Segment("0", "10:10:00", "00:0x:00", "14.03.26", "1"), 24},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(record::kResultRejected, Process(c.fields, HostRule)) << c.what;
+    EXPECT_EQ(c.error, error_) << c.what;
+    ASSERT_EQ(1, run_.overflow.count()) << c.what;
+    EXPECT_EQ(0, std::memcmp(held.data(), run_.overflow.entry(1),
+                             of_entry::kSize))
+        << c.what;
+  }
+  // The clean continuation still finds its segment.
+  EXPECT_EQ(record::kResultAccepted,
+            Process(Segment("0", "10:10:00", "00:01:00", "14.03.26", "1"),
+                    HostRule));
+  EXPECT_EQ(0, run_.overflow.count());
+  EXPECT_EQ(660, Duration());
 }
 
 }  // namespace

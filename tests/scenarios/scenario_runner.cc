@@ -83,6 +83,31 @@ constexpr std::pair<int32_t, const char*> kErrorNames[] = {
     {VZ_ERR_BAD_CALL, "ErrBadCall"},
 };
 
+constexpr std::pair<int32_t, const char*> kDropNames[] = {
+    {VZ_DROP_UNMATCHED, "unmatched"}, {VZ_DROP_REPLACED, "replaced"},
+    {VZ_DROP_EVICTED, "evicted"},     {VZ_DROP_DISCARDED, "discarded"},
+    {VZ_DROP_UNUSED, "unused"},
+};
+constexpr std::pair<int32_t, const char*> kDamageNames[] = {
+    {VZ_DAMAGE_UNREADABLE, "unreadable"}, {VZ_DAMAGE_ENTRY_SIZE, "entry-size"},
+    {VZ_DAMAGE_COUNT, "count"},           {VZ_DAMAGE_SIZE, "size"},
+    {VZ_DAMAGE_LENGTH, "length"},
+};
+constexpr std::pair<int32_t, const char*> kStoreNames[] = {
+    {VZ_STORE_SV, "PROC.SV"},
+    {VZ_STORE_OF, "PROC.OF"},
+    {VZ_STORE_TABLE, "table"},
+};
+
+template <size_t N>
+const char* NameOf(const std::pair<int32_t, const char*> (&names)[N],
+                   int32_t value) {
+  for (const auto& [v, name] : names) {
+    if (v == value) return name;
+  }
+  return "?";
+}
+
 std::string Format(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 
@@ -324,6 +349,12 @@ class Runner {
   bool Close(const std::string& argument);
   bool Files(const std::string& argument);
   bool Dump(const std::string& argument);
+  bool Events(const std::string& argument);
+  bool MakeDir(const std::string& argument);
+  bool Same(const std::string& argument);
+
+  static void VZ_CALL OnEvent(void* context, const VzEvent* event);
+  void ShowEvent(const VzEvent& event);
 
   const EntryPoints& entry_;
   const HostHooks& hooks_;
@@ -353,6 +384,8 @@ const Runner::Command Runner::kCommands[] = {
     {"record", &Runner::Record},   {"printout", &Runner::Printout},
     {"end", &Runner::End},         {"close", &Runner::Close},
     {"files", &Runner::Files},     {"dump", &Runner::Dump},
+    {"events", &Runner::Events},   {"mkdir", &Runner::MakeDir},
+    {"same", &Runner::Same},
 };
 
 std::vector<std::string> Runner::TakeBlock() {
@@ -422,8 +455,15 @@ bool Runner::Run(std::string* error) {
 }
 
 void Runner::CleanUp() {
+  if (entry_.set_event_sink != nullptr) entry_.set_event_sink(nullptr, nullptr);
   if (run_open_) {
+    // A "dummy" end keeps the stores open with their entries; a start from
+    // a directory that does not exist empties them first, so that nothing
+    // held here reaches the next scenario's run.
+    std::vector<uint8_t> nowhere = host::ShortString("no-such-directory/");
     std::vector<uint8_t> dummy = host::ShortString("dummy");
+    entry_.process_end(dummy.data());
+    entry_.process_start(nowhere.data());
     entry_.process_end(dummy.data());
   }
   for (int32_t h = 1; h <= VZ_MAX_HANDLES; ++h) {
@@ -662,6 +702,87 @@ bool Runner::Dump(const std::string& argument) {
               static_cast<unsigned long>(contents.size())));
   Emit(Hex(std::vector<uint8_t>(contents.begin(), contents.end())));
   return true;
+}
+
+bool Runner::Events(const std::string& argument) {
+  if (entry_.set_event_sink == nullptr) return Fail("no DrvSetEventSink");
+  if (argument == "off") {
+    entry_.set_event_sink(nullptr, nullptr);
+  } else if (argument.empty()) {
+    entry_.set_event_sink(&Runner::OnEvent, this);
+  } else {
+    return Fail("events wants nothing or \"off\"");
+  }
+  return true;
+}
+
+bool Runner::MakeDir(const std::string& argument) {
+  std::error_code ec;
+  fs::create_directories(work_ / argument, ec);
+  if (ec) return Fail("cannot create " + argument);
+  return true;
+}
+
+bool Runner::Same(const std::string& argument) {
+  size_t space = argument.find(' ');
+  if (space == std::string::npos) return Fail("same wants two file names");
+  std::string a = argument.substr(0, space);
+  std::string b = argument.substr(space + 1);
+  std::string bytes_a, bytes_b;
+  bool have_a = ReadFile(work_ / a, &bytes_a);
+  bool have_b = ReadFile(work_ / b, &bytes_b);
+  const char* verdict = !have_a || !have_b ? "missing"
+                        : bytes_a == bytes_b ? "the same bytes"
+                                             : "different bytes";
+  Emit(Format("  %s and %s: %s\n", a.c_str(), b.c_str(), verdict));
+  return true;
+}
+
+void VZ_CALL Runner::OnEvent(void* context, const VzEvent* event) {
+  static_cast<Runner*>(context)->ShowEvent(*event);
+}
+
+// One line per event: what happened, to which store, and enough of the
+// entry to tell which call it was.
+void Runner::ShowEvent(const VzEvent& e) {
+  const char* store = NameOf(kStoreNames, e.store);
+  if (e.kind == VZ_EVENT_DAMAGED) {
+    Emit(Format("  event damaged %s %s: file %s, kept as %s\n", store,
+                NameOf(kDamageNames, e.reason),
+                ShowText(e.file, 255).c_str(),
+                ShowText(e.kept_as, 255).c_str()));
+    if (e.entry != nullptr || e.entry_size != 0) {
+      Emit("  event damaged carries an entry\n");
+    }
+    return;
+  }
+  if (e.kind != VZ_EVENT_DROPPED || e.entry == nullptr) {
+    Emit(Format("  event of unknown kind %" PRId32 "\n", e.kind));
+    return;
+  }
+  const bool sv = e.store == VZ_STORE_SV;
+  const int32_t want = sv ? VZ_SV_ENTRY_SIZE : VZ_OF_ENTRY_SIZE;
+  const uint8_t* rec = e.entry + (sv ? VZ_SV_RECORD_OFFSET : VZ_OF_RECORD_OFFSET);
+  std::string what;
+  if (sv) {
+    what = "status " + ShowText(e.entry, 1);
+  } else {
+    what = "ORG " + ShowText(e.entry, 24) + " TER " + ShowText(e.entry + 25, 24) +
+           " date " + ShowText(e.entry + 50, 6);
+  }
+  unsigned start = DecodeFixed16(rec + 32) * 60u + rec[34];
+  Emit(Format("  event dropped %s %s: %s, trunk %s/%s, start %02u:%02u:%02u, "
+              "duration %" PRId32 ", extension %s%s\n",
+              store, NameOf(kDropNames, e.reason), what.c_str(),
+              ShowText(rec + 18, 6).c_str(), ShowText(rec + 25, 6).c_str(),
+              start / 3600 % 100, start / 60 % 60, start % 60,
+              DecodeSigned32(rec + 35), ShowText(rec, 8).c_str(),
+              e.entry_size == want ? "" : ", wrong entry size"));
+  if (e.file != nullptr || e.kept_as != nullptr) {
+    Emit("  event dropped carries a file name\n");
+  }
+  // The sink may not call back in: the driver refuses and changes nothing.
+  if (entry_.get_handle() != 0) Emit("  DrvGetHandle inside the sink answered\n");
 }
 
 std::string BaseName(const std::string& dir) {

@@ -37,6 +37,10 @@
 //   close [N]        DrvProcessClose(N, or the current handle)
 //   files            lists the scratch directory: names and sizes
 //   dump NAME        prints a scratch file's bytes in hex
+//   mkdir NAME       creates a directory in the scratch directory
+//   same A B         tells whether two scratch files hold the same bytes
+//   events [off]     registers (or removes) a sink that prints each event
+//                    of the driver where it happens, in the transcript
 //
 // Before each DrvProcessLine the host prepares the working record with
 // vorize::host::PrepareWorkingRecord, fills the other slots with 0xEE, sets
@@ -57,7 +61,7 @@
 namespace vorize {
 namespace scenario {
 
-// The eight entry points, however the host obtained them.
+// The nine entry points, however the host obtained them.
 struct EntryPoints {
   int32_t(VZ_CALL* get_handle)(void) = nullptr;
   void(VZ_CALL* process_close)(int32_t) = nullptr;

@@ -596,8 +596,7 @@ TEST_F(PendingStoreTest, LockedFileLoadsEmptyWithoutRetry) {
   sv_.Load(dir_.path());
   EXPECT_TRUE(sv_.is_open());
   EXPECT_EQ(0, sv_.count());
-  EXPECT_EQ(1, fake_.opens);
-  EXPECT_TRUE(fake_.sleeps.empty());
+  EXPECT_TRUE(fake_.sleeps.empty());  // no retry loop
 }
 
 TEST_F(PendingStoreTest, CloseFailureAtLoadIsReported) {
