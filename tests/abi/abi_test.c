@@ -42,6 +42,11 @@ int main(void) {
   CHECK(version[9] == 0xAA);
   CHECK(DrvLastError() == 0);
 
+  /* The event sink's layout as C sees it, and removing a sink never set. */
+  CHECK(sizeof(VzEvent) == (sizeof(void *) == 4 ? 28u : 40u));
+  DrvSetEventSink(NULL, NULL);
+  CHECK(DrvLastError() == 0);
+
   for (h = 1; h <= 10; ++h) DrvProcessClose(h);
   printf("%d passed, %d failed\n", failures == 0 ? 1 : 0, failures == 0 ? 0 : 1);
   return failures == 0 ? 0 : 1;
