@@ -113,7 +113,7 @@ while read -r name; do
     *) die "Vorize.dll imports $name, which is not a system DLL" ;;
   esac
 done <<<"$imports"
-say "Vorize.dll: PE32, exports 1..8 by name, imports $(echo $imports)"
+say "Vorize.dll: PE32, exports 1..9 by name, imports $(echo $imports)"
 
 # --- the scenarios ----------------------------------------------------------------
 scenarios=()
