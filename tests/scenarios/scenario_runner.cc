@@ -352,6 +352,7 @@ class Runner {
   bool Events(const std::string& argument);
   bool MakeDir(const std::string& argument);
   bool Same(const std::string& argument);
+  bool Expect(const std::string& argument);
 
   static void VZ_CALL OnEvent(void* context, const VzEvent* event);
   void ShowEvent(const VzEvent& event);
@@ -373,6 +374,7 @@ class Runner {
   int32_t preset_count_ = 0;
   int32_t record_number_ = 0;
   std::vector<uint8_t> records_;
+  size_t last_output_ = 0;  // where the last command's output begins
 };
 
 const Runner::Command Runner::kCommands[] = {
@@ -385,7 +387,7 @@ const Runner::Command Runner::kCommands[] = {
     {"end", &Runner::End},         {"close", &Runner::Close},
     {"files", &Runner::Files},     {"dump", &Runner::Dump},
     {"events", &Runner::Events},   {"mkdir", &Runner::MakeDir},
-    {"same", &Runner::Same},
+    {"same", &Runner::Same},       {"expect", &Runner::Expect},
 };
 
 std::vector<std::string> Runner::TakeBlock() {
@@ -445,7 +447,13 @@ bool Runner::Run(std::string* error) {
       ok = Fail("unknown command \"" + name + "\"");
       break;
     }
+    if (handler == &Runner::Expect) {
+      // Not part of the transcript: a regeneration cannot change it.
+      ok = Expect(argument);
+      continue;
+    }
     Emit("> " + line + "\n");
+    last_output_ = out_->size();
     ok = (this->*handler)(argument);
   }
   CleanUp();
@@ -720,6 +728,15 @@ bool Runner::MakeDir(const std::string& argument) {
   std::error_code ec;
   fs::create_directories(work_ / argument, ec);
   if (ec) return Fail("cannot create " + argument);
+  return true;
+}
+
+bool Runner::Expect(const std::string& argument) {
+  if (argument.empty()) return Fail("expect wants a text");
+  if (out_->find(argument, last_output_) == std::string::npos) {
+    return Fail("the output of the command before does not hold \"" +
+                argument + "\"");
+  }
   return true;
 }
 

@@ -39,6 +39,9 @@
 //   dump NAME        prints a scratch file's bytes in hex
 //   mkdir NAME       creates a directory in the scratch directory
 //   same A B         tells whether two scratch files hold the same bytes
+//   expect TEXT      fails the scenario unless the output of the command
+//                    before holds TEXT; not written to the transcript, so
+//                    the facts a scenario exists for survive a regeneration
 //   events [off]     registers (or removes) a sink that prints each event
 //                    of the driver where it happens, in the transcript
 //
