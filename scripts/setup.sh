@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev
-          libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev)
+          libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+          pkg-config dpkg-dev)
 windows=0
 if [[ "${1:-}" == "--windows" ]]; then
   windows=1

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
 #   1. the normal build, all CTest tests;
-#   2. the same under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the fuzz target for a bounded number of runs (clang, libFuzzer);
-#   4. the Windows leg: Vorize.dll cross-built and run under Wine, its
+#   2. the package: installed into a staging prefix and as a .deb, with a
+#      consumer built against each (scripts/package_test.sh);
+#   3. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. the fuzz target for a bounded number of runs (clang, libFuzzer);
+#   5. the Windows leg: Vorize.dll cross-built and run under Wine, its
 #      scenario output compared byte for byte with the Linux build's.
-# Set VORIZE_SKIP_WINDOWS=1 to leave out step 4 on a machine without i386.
+# Set VORIZE_SKIP_WINDOWS=1 to leave out step 5 on a machine without i386.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,15 +30,19 @@ echo "== normal build =="
 build build/release
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
+echo "== package (staging prefix, .deb) =="
+scripts/package_test.sh build/release
+
 echo "== sanitizer build (ASan + UBSan) =="
-build build/asan -DVORIZE_SANITIZE=ON -DVORIZE_BUILD_TOOLS=ON
+build build/asan -DVORIZE_SANITIZE=ON -DVORIZE_BUILD_TOOLS=ON \
+  -DVORIZE_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 if [[ -f fuzz/CMakeLists.txt ]]; then
   echo "== fuzzing (bounded) =="
   CC=clang CXX=clang++ build build/fuzz -DVORIZE_BUILD_FUZZ=ON \
-    -DVORIZE_BUILD_TESTS=OFF -DVORIZE_BUILD_TOOLS=OFF
+    -DVORIZE_BUILD_TESTS=OFF -DVORIZE_BUILD_BENCH=OFF -DVORIZE_BUILD_TOOLS=OFF
   scripts/fuzz.sh build/fuzz
 fi
 

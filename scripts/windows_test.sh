@@ -69,10 +69,12 @@ win_targets=(vorize vorize_win_host)
 [ "$unit_tests" = 1 ] && win_targets+=(vorize_win_unit_tests)
 generator_args=()
 [ -f "$win_build/CMakeCache.txt" ] || generator_args=("${generator[@]}")
+# The toolchain file leaves the tools and tests out; the tests of this leg
+# (the host, the unit tests) are asked for here.
 cmake -S "$root" -B "$win_build" "${generator_args[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVORIZE_BUILD_TESTS=OFF \
-  -DVORIZE_BUILD_TOOLS=OFF -DVORIZE_WIN_UNIT_TESTS=$([ "$unit_tests" = 1 ] && echo ON || echo OFF) \
+  -DCMAKE_BUILD_TYPE=Release -DVORIZE_BUILD_TESTS=ON \
+  -DVORIZE_WIN_UNIT_TESTS=$([ "$unit_tests" = 1 ] && echo ON || echo OFF) \
   >"$work/cmake-win32.log" ||
   { cat "$work/cmake-win32.log"; die "configuring the cross build"; }
 cmake --build "$win_build" --target "${win_targets[@]}" || die "cross build"
@@ -99,11 +101,11 @@ grep -Eq '^Ordinal Base[[:space:]]+1$' <<<"$pe" || die "ordinal base is not 1"
 exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
                on && /^\t\[/ {gsub(/[][]/, " "); print $1 + 1, $2; next}
                on {exit}' <<<"$pe" | sort -n)
-want=$'1 DrvGetHandle\n2 DrvProcessClose\n3 DrvProcessVer\n4 DrvProcessEnd
-5 DrvProcessStart\n6 DrvInitDriver\n7 DrvProcessLine\n8 DrvLastError\n9 DrvSetEventSink'
+export_list=$root/src/driver/exports.list
+want=$(awk '!/^[[:space:]]*(#|$)/ {print $2, $1}' "$export_list" | sort -n)
 if [ "$exports" != "$want" ]; then
   printf 'exports:\n%s\n' "$exports" >&2
-  die "the export table is not the nine entry points at ordinals 1..9"
+  die "the export table differs from $export_list"
 fi
 imports=$(awk '/DLL Name:/ {print $3}' <<<"$pe" | sort -u)
 while read -r name; do
@@ -113,7 +115,7 @@ while read -r name; do
     *) die "Vorize.dll imports $name, which is not a system DLL" ;;
   esac
 done <<<"$imports"
-say "Vorize.dll: PE32, exports 1..9 by name, imports $(echo $imports)"
+say "Vorize.dll: PE32, exports 1..$(wc -l <<<"$want") by name, imports $(echo $imports)"
 
 # --- the scenarios ----------------------------------------------------------------
 scenarios=()

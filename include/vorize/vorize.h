@@ -63,6 +63,8 @@ extern "C" {
 #define VZ_DATE_SIZE 7    /* length byte + 6 characters (YYMMDD) */
 #define VZ_VERSION_SIZE 9 /* length byte + "ZELTO 13" */
 #define VZ_MAX_HANDLES 10
+/* The run directory text for which DrvProcessEnd writes no store. */
+#define VZ_RUN_DIR_DUMMY "dummy"
 
 /* Results of DrvProcessLine. */
 #define VZ_RESULT_REJECTED 1

@@ -13,12 +13,13 @@
 namespace vorize {
 namespace driver {
 
-constexpr int32_t kMaxHandles = 10;
+constexpr int32_t kMaxHandles = VZ_MAX_HANDLES;
 // Every text argument is cut to this many characters before use.
 constexpr size_t kMaxTextArgument = 80;
 constexpr char kVersion[] = "ZELTO 13";
+static_assert(sizeof kVersion == VZ_VERSION_SIZE, "length byte + text");
 // The run directory text for which DrvProcessEnd writes no store.
-constexpr char kDummyRunDir[] = "dummy";
+constexpr char kDummyRunDir[] = VZ_RUN_DIR_DUMMY;
 
 // The text of a length-prefixed host argument, cut to 80 characters.
 std::string ArgumentText(const uint8_t* text);

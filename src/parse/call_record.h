@@ -10,6 +10,7 @@
 
 #include "util/coding.h"
 #include "util/field_text.h"
+#include "vorize/vorize.h"
 
 namespace vorize {
 namespace record {
@@ -86,6 +87,27 @@ constexpr int32_t kErrDuration = 24;
 constexpr int32_t kErrPulses = 31;
 constexpr int32_t kErrCost = 32;
 constexpr int32_t kErrBadCall = 90;  // our own: misuse of the entry points
+
+// The same facts as the host sees them.
+static_assert(kSize == VZ_RECORD_SIZE && kSlotSize == VZ_SLOT_SIZE &&
+                  kSlotCount == VZ_SLOT_COUNT,
+              "record array");
+static_assert(kFlagOutgoing == VZ_FLAG_OUTGOING &&
+                  kFlagIncoming == VZ_FLAG_INCOMING &&
+                  kFlagConverted == VZ_FLAG_CONVERTED &&
+                  kFlagPrivate == VZ_FLAG_PRIVATE &&
+                  kFlagBit9 == VZ_FLAG_BIT9 && kFlagBit11 == VZ_FLAG_BIT11 &&
+                  kFlagBit12 == VZ_FLAG_BIT12 && kFlagBit13 == VZ_FLAG_BIT13,
+              "flags");
+static_assert(kResultRejected == VZ_RESULT_REJECTED &&
+                  kResultAccepted == VZ_RESULT_ACCEPTED,
+              "results");
+static_assert(kErrExtension == VZ_ERR_EXTENSION && kErrDate == VZ_ERR_DATE &&
+                  kErrTime == VZ_ERR_TIME &&
+                  kErrDuration == VZ_ERR_DURATION &&
+                  kErrPulses == VZ_ERR_PULSES && kErrCost == VZ_ERR_COST &&
+                  kErrBadCall == VZ_ERR_BAD_CALL,
+              "error codes");
 
 }  // namespace record
 

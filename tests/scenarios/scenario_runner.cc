@@ -469,7 +469,7 @@ void Runner::CleanUp() {
     // a directory that does not exist empties them first, so that nothing
     // held here reaches the next scenario's run.
     std::vector<uint8_t> nowhere = host::ShortString("no-such-directory/");
-    std::vector<uint8_t> dummy = host::ShortString("dummy");
+    std::vector<uint8_t> dummy = host::ShortString(VZ_RUN_DIR_DUMMY);
     entry_.process_end(dummy.data());
     entry_.process_start(nowhere.data());
     entry_.process_end(dummy.data());

@@ -30,6 +30,7 @@
 #include "vorize/terminal.h"
 #include "vorize/text_table.h"
 #include "vorize/tool.h"
+#include "vorize/vorize.h"
 
 namespace vorize {
 namespace tool {
@@ -421,7 +422,7 @@ int TrySample(const Options& o, const DriverConfig& config, int lines) {
       }
     }
     int ignored = 0;
-    driver.End("dummy", &ignored);  // the trial writes no store
+    driver.End(VZ_RUN_DIR_DUMMY, &ignored);  // the trial writes no store
   }
   // Leave the trial directory before it is removed (by its absolute path,
   // so a failure here changes nothing that follows).

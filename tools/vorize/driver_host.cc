@@ -21,7 +21,7 @@ DriverHost::DriverHost()
 DriverHost::~DriverHost() {
   if (running_) {
     // An abandoned run saves nothing: the stores on disk stay as they were.
-    std::vector<uint8_t> dummy = host::ShortString("dummy");
+    std::vector<uint8_t> dummy = host::ShortString(VZ_RUN_DIR_DUMMY);
     DrvProcessEnd(dummy.data());
   }
   if (handle_ != 0) DrvProcessClose(handle_);

@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (name == "--version") {
-    std::printf("vorize, driver %s\n", DriverIdentity().c_str());
+    std::printf("vorize %s, driver %s\n", VORIZE_VERSION,
+                DriverIdentity().c_str());
     return kExitOk;
   }
   for (const Tool& t : kTools) {

@@ -29,6 +29,7 @@
 #include "vorize/store_file.h"
 #include "vorize/terminal.h"
 #include "vorize/tool.h"
+#include "vorize/vorize.h"
 
 namespace vorize {
 namespace tool {
@@ -36,7 +37,7 @@ namespace {
 
 constexpr char kCommand[] = "run";
 // DrvProcessEnd with this run directory text writes no store.
-constexpr char kNoSave[] = "dummy";
+constexpr char kNoSave[] = VZ_RUN_DIR_DUMMY;
 
 struct Options {
   std::string ini;
