@@ -65,4 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_STRIP_FILES ON)
-include(CPack)
+# A project that adds Vorize as a subdirectory packages itself.
+if(vorize_top_level)
+  include(CPack)
+endif()

@@ -7,7 +7,7 @@
 #      and run;
 #   2. the Debian package (cpack -G DEB), installed with `dpkg -i`: the
 #      installed `vorize --version` and the same two consumer builds against
-#      it; then `dpkg -r` removes it again.
+#      it; then `dpkg --purge` removes it again.
 #
 #   scripts/package_test.sh [BUILD_DIR]      # default: build/release
 #
@@ -32,7 +32,7 @@ command -v ninja >/dev/null 2>&1 && generator=(-G Ninja) || generator=()
 work=$(mktemp -d /tmp/vorize-package-test.XXXXXX)
 installed=0
 cleanup() {
-  if [ "$installed" = 1 ]; then $sudo dpkg -r vorize >/dev/null || true; fi
+  if [ "$installed" = 1 ]; then $sudo dpkg --purge vorize >/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -89,14 +89,14 @@ quiet cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" ||
   die "cpack -G DEB"
 deb=$(ls "$work"/deb/vorize_*.deb)
 if dpkg-query -W -f='${Status}' vorize 2>/dev/null | grep -q "ok installed"; then
-  die "a vorize package is installed already; remove it first (dpkg -r vorize)"
+  die "a vorize package is installed already; remove it first (dpkg --purge vorize)"
 fi
 quiet $sudo dpkg -i "$deb" || die "dpkg -i $(basename "$deb")"
 installed=1
 [ "$(command -v vorize)" = /usr/bin/vorize ] || die "vorize is not /usr/bin/vorize"
 check_version vorize
 consumers installed -u CMAKE_PREFIX_PATH -u PKG_CONFIG_PATH
-quiet $sudo dpkg -r vorize || die "dpkg -r vorize"
+quiet $sudo dpkg --purge vorize || die "dpkg --purge vorize"
 installed=0
-[ ! -e /usr/bin/vorize ] || die "dpkg -r left /usr/bin/vorize"
+[ ! -e /usr/bin/vorize ] || die "dpkg --purge left /usr/bin/vorize"
 say "$(basename "$deb"): installed, used and removed"
