@@ -42,7 +42,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 if [[ -f fuzz/CMakeLists.txt ]]; then
   echo "== fuzzing (bounded) =="
   CC=clang CXX=clang++ build build/fuzz -DVORIZE_BUILD_FUZZ=ON \
-    -DVORIZE_BUILD_TESTS=OFF -DVORIZE_BUILD_BENCH=OFF -DVORIZE_BUILD_TOOLS=OFF
+    -DVORIZE_BUILD_TESTS=OFF -DVORIZE_BUILD_TOOLS=OFF
   scripts/fuzz.sh build/fuzz
 fi
 

@@ -27,7 +27,8 @@ constexpr size_t kSize = 211;
 static_assert(kParty == kStatus + 1 + kStatusCap, "layout");
 static_assert(kRecord == kParty + 1 + kPartyCap, "layout");
 static_assert(kSize == kRecord + 184, "layout");
-static_assert(kSize == VZ_SV_ENTRY_SIZE && kRecord == VZ_SV_RECORD_OFFSET, "");
+static_assert(kSize == VZ_SV_ENTRY_SIZE && kRecord == VZ_SV_RECORD_OFFSET,
+              "public header");
 }  // namespace sv_entry
 
 namespace of_entry {
@@ -43,7 +44,8 @@ static_assert(kTer == kOrg + 1 + kOrgCap, "layout");
 static_assert(kDate == kTer + 1 + kTerCap, "layout");
 static_assert(kRecord == kDate + 1 + kDateCap, "layout");
 static_assert(kSize == kRecord + 184, "layout");
-static_assert(kSize == VZ_OF_ENTRY_SIZE && kRecord == VZ_OF_RECORD_OFFSET, "");
+static_assert(kSize == VZ_OF_ENTRY_SIZE && kRecord == VZ_OF_RECORD_OFFSET,
+              "public header");
 }  // namespace of_entry
 
 // Header record of a store file.
