@@ -104,8 +104,18 @@ class Platform {
 
   // --- time ------------------------------------------------------------------
   virtual void Sleep(uint32_t milliseconds) = 0;
+  // Today's local date. The operating system's platforms read kTodayVariable
+  // once, when they start: a valid date in it stands for today from then on.
+  // Otherwise the clock answers, converted to a calendar date at most once a
+  // second.
   virtual CivilDate LocalToday() = 0;
 };
+
+// VORIZE_TODAY=YYYYMMDD pins today's date.
+constexpr char kTodayVariable[] = "VORIZE_TODAY";
+// The date of a kTodayVariable value: true when `text` is YYYYMMDD of a real
+// calendar day (years 1 to 9999); false for null and anything else.
+bool ParseTodayText(const char* text, CivilDate* date);
 
 // The system's error code for exhausted memory (ENOMEM, or
 // ERROR_NOT_ENOUGH_MEMORY on Windows).

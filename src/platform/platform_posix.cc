@@ -7,6 +7,7 @@
 // without locks, as on Windows.
 
 #include <errno.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -121,6 +122,10 @@ std::string DirectoryOf(const std::string& path) {
 
 class PosixPlatform final : public Platform {
  public:
+  PosixPlatform() {
+    pinned_ = ParseTodayText(::getenv(kTodayVariable), &cached_);
+  }
+
   ProfileRead GetProfileString(const std::string& file,
                                const std::string& section,
                                const std::string& key,
@@ -196,6 +201,7 @@ class PosixPlatform final : public Platform {
   CivilDate LocalToday() override {
     // A printout without a year asks for the date once per raw record; the
     // calendar conversion is only redone when the clock has moved on.
+    if (pinned_) return cached_;
     time_t now = ::time(nullptr);
     if (now != cached_at_ || cached_at_ == kNever) {
       struct tm local;
@@ -210,6 +216,7 @@ class PosixPlatform final : public Platform {
 
  private:
   static constexpr time_t kNever = static_cast<time_t>(-1);
+  bool pinned_ = false;  // by kTodayVariable
   time_t cached_at_ = kNever;
   CivilDate cached_;
 };

@@ -21,6 +21,7 @@
 #undef WriteProfileString
 #undef ReplaceFile
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -159,6 +160,11 @@ OpenResult Open(const std::string& path, DWORD access, DWORD share,
 
 class WindowsPlatform final : public Platform {
  public:
+  // The C runtime's copy of the environment, which the host shares.
+  WindowsPlatform() {
+    pinned_ = ParseTodayText(std::getenv(kTodayVariable), &cached_);
+  }
+
   ProfileRead GetProfileString(const std::string& file,
                                const std::string& section,
                                const std::string& key,
@@ -303,14 +309,32 @@ class WindowsPlatform final : public Platform {
   }
 
   CivilDate LocalToday() override {
-    SYSTEMTIME now;
-    ::GetLocalTime(&now);
-    CivilDate date;
-    date.year = now.wYear;
-    date.month = now.wMonth;
-    date.day = now.wDay;
-    return date;
+    // A printout without a year asks for the date once per raw record; the
+    // local calendar date is only asked again when the clock has moved on to
+    // another second.
+    if (pinned_) return cached_;
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    const uint64_t second =
+        ((uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime) /
+        kFileTimeTicksPerSecond;
+    if (second != cached_at_ || cached_at_ == kNever) {
+      SYSTEMTIME local;
+      ::GetLocalTime(&local);
+      cached_.year = local.wYear;
+      cached_.month = local.wMonth;
+      cached_.day = local.wDay;
+      cached_at_ = second;
+    }
+    return cached_;
   }
+
+ private:
+  static constexpr uint64_t kFileTimeTicksPerSecond = 10000000;
+  static constexpr uint64_t kNever = ~uint64_t{0};
+  bool pinned_ = false;  // by kTodayVariable
+  uint64_t cached_at_ = kNever;
+  CivilDate cached_;
 };
 
 }  // namespace

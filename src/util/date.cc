@@ -1,7 +1,5 @@
 #include "util/date.h"
 
-#include <cstdlib>
-
 #include "platform/platform.h"
 #include "util/text.h"
 
@@ -22,21 +20,6 @@ constexpr int32_t kLastDayNumber = 752049;
 // A date text is at most YYYYMMDD long; a YYMMDD text uses the first six.
 constexpr size_t kDateTextMax = 8;
 constexpr char kNoDate[] = "      ";
-constexpr char kTodayVariable[] = "VORIZE_TODAY";
-
-bool IsCivilLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-bool IsValidCivilDate(int year, int month, int day) {
-  static constexpr int kDaysInMonth[13] = {0,  31, 28, 31, 30, 31, 30,
-                                           31, 31, 30, 31, 30, 31};
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) {
-    return false;
-  }
-  int days = kDaysInMonth[month] + (month == 2 && IsCivilLeapYear(year));
-  return day <= days;
-}
 
 // Writes `value` as `width` digits with leading zeros to out[0..width-1],
 // keeping its lowest digits should it not fit, so the text always has its
@@ -49,36 +32,7 @@ void WriteDigits(int value, int width, char* out) {
   }
 }
 
-// The date of VORIZE_TODAY when it holds YYYYMMDD of a valid date.
-bool TodayFromEnvironment(platform::CivilDate* date) {
-  const char* text = std::getenv(kTodayVariable);
-  if (text == nullptr) return false;
-  std::string_view value(text);
-  if (value.size() != kDateTextMax) return false;
-  int parts[3] = {0, 0, 0};
-  const int widths[3] = {4, 2, 2};
-  size_t i = 0;
-  for (int part = 0; part < 3; ++part) {
-    for (int k = 0; k < widths[part]; ++k, ++i) {
-      char c = value[i];
-      if (c < '0' || c > '9') return false;
-      parts[part] = parts[part] * 10 + (c - '0');
-    }
-  }
-  if (!IsValidCivilDate(parts[0], parts[1], parts[2])) return false;
-  date->year = parts[0];
-  date->month = parts[1];
-  date->day = parts[2];
-  return true;
-}
-
-// Asked afresh on every call: the variable and the clock may change between
-// two records (a run across midnight, a test that moves the date).
-platform::CivilDate Today() {
-  platform::CivilDate today;
-  if (!TodayFromEnvironment(&today)) today = platform::Current().LocalToday();
-  return today;
-}
+platform::CivilDate Today() { return platform::Current().LocalToday(); }
 
 }  // namespace
 

@@ -8,9 +8,8 @@
 
 namespace vorize {
 
-// Today's local date as YYYYMMDD. The environment variable VORIZE_TODAY
-// (YYYYMMDD) overrides the clock when it holds a valid date; otherwise the
-// platform's clock is asked (replaceable in tests).
+// Today's local date as YYYYMMDD, from the platform (which VORIZE_TODAY pins;
+// tests replace it).
 std::string TodayLongDate();
 // Characters 3..8 of TodayLongDate(): YYMMDD.
 std::string TodayShortDate();

@@ -96,25 +96,10 @@ TEST(DecodeCostTest, CommaInALongFieldLeavesTheCallersTextAlone) {
 // --- DecodeCallDate
 // ------------------------------------------------------------
 
-// The clock pinned by a fake platform; VORIZE_TODAY would override it, so it
-// is removed for the test and restored afterwards.
+// The clock pinned by a fake platform.
 class DecodeCallDateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* saved = std::getenv("VORIZE_TODAY");
-    had_today_ = saved != nullptr;
-    if (had_today_) saved_today_ = saved;
-    unsetenv("VORIZE_TODAY");
-  }
-  void TearDown() override {
-    if (had_today_) setenv("VORIZE_TODAY", saved_today_.c_str(), 1);
-  }
-
   testing::FakePlatform platform_;
-
- private:
-  bool had_today_ = false;
-  std::string saved_today_;
 };
 
 TEST_F(DecodeCallDateTest, PrintedYear) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -108,25 +107,11 @@ TEST(DateTest, ConversionsAreInverseOverTheWholeSpan) {
   EXPECT_EQ(n, 752050);
 }
 
-// Clears VORIZE_TODAY for the test and puts back whatever was there.
+// The clock of a fake platform; the test platform is where a test moves
+// today's date.
 class TodayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* saved = std::getenv("VORIZE_TODAY")) saved_ = saved;
-    unsetenv("VORIZE_TODAY");
-  }
-  void TearDown() override {
-    if (saved_) {
-      setenv("VORIZE_TODAY", saved_->c_str(), 1);
-    } else {
-      unsetenv("VORIZE_TODAY");
-    }
-  }
-
   testing::FakePlatform platform_;
-
- private:
-  std::optional<std::string> saved_;
 };
 
 TEST_F(TodayTest, ComesFromThePlatformClock) {
@@ -140,28 +125,6 @@ TEST_F(TodayTest, ComesFromThePlatformClock) {
 
   platform_.today = {2005, 1, 9};
   EXPECT_EQ(TodayLongDate(), "20050109");
-}
-
-TEST_F(TodayTest, EnvironmentOverridesOnlyWithAValidDate) {
-  platform_.today = {2026, 3, 15};
-  struct Case {
-    const char* value;
-    const char* want;
-  };
-  const Case cases[] = {
-      {"20240229", "20240229"},  {"19991231", "19991231"},
-      {"20230229", "20260315"},  // no such day: the clock answers
-      {"21000229", "20260315"},  {"20241301", "20260315"},
-      {"20240100", "20260315"},  {"2024022", "20260315"},
-      {"202402290", "20260315"}, {"2024-2-1", "20260315"},
-      {" 2024022", "20260315"},  {"", "20260315"},
-  };
-  for (const Case& c : cases) {
-    setenv("VORIZE_TODAY", c.value, 1);
-    EXPECT_EQ(TodayLongDate(), c.want) << "VORIZE_TODAY=" << c.value;
-  }
-  setenv("VORIZE_TODAY", "20240229", 1);
-  EXPECT_EQ(TodayShortDate(), "240229");
 }
 
 }  // namespace
