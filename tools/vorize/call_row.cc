@@ -1,7 +1,7 @@
 #include "vorize/call_row.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 
 #include "parse/call_record.h"
 #include "util/coding.h"
@@ -114,54 +114,98 @@ std::vector<std::string> CallRowTexts(const CallRow& row) {
           row.flags};
 }
 
-std::string IsoDate(std::string_view d) {
-  if (d.size() != 6) return "";
+namespace {
+
+// Writes the last `width` decimal digits of `value`, with leading zeros.
+char* WriteZeroPadded(uint32_t value, int width, char* out) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + width;
+}
+
+// `text` at `out`; returns the end.
+char* WriteText(std::string_view text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+}  // namespace
+
+char* WriteIsoDate(std::string_view d, char* out) {
+  if (d.size() != 6) return out;
   for (char c : d) {
-    if (!IsDigit(c)) return "";
+    if (!IsDigit(c)) return out;
   }
   int yy = (d[0] - '0') * 10 + (d[1] - '0');
   int mm = (d[2] - '0') * 10 + (d[3] - '0');
   int dd = (d[4] - '0') * 10 + (d[5] - '0');
   int year = yy >= 90 ? 1900 + yy : 2000 + yy;
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (mm < 1 || mm > 12 || dd < 1) return "";
+  if (mm < 1 || mm > 12 || dd < 1) return out;
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   int days = kDays[mm - 1] + (mm == 2 && leap ? 1 : 0);
-  if (dd > days) return "";
-  char out[16];
-  std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, mm, dd);
-  return out;
+  if (dd > days) return out;
+  out = WriteZeroPadded(static_cast<uint32_t>(year), 4, out);
+  *out++ = '-';
+  out = WriteZeroPadded(static_cast<uint32_t>(mm), 2, out);
+  *out++ = '-';
+  return WriteZeroPadded(static_cast<uint32_t>(dd), 2, out);
 }
 
-std::string ClockText(uint32_t minute, uint32_t second) {
-  char out[32];
-  std::snprintf(out, sizeof out, "%02u:%02u:%02u", minute / 60, minute % 60,
-                second);
-  return out;
+char* WriteClockText(uint32_t minute, uint32_t second, char* out) {
+  // Hours take two digits or as many as they need.
+  uint32_t hours = minute / 60;
+  out = hours < 100 ? WriteZeroPadded(hours, 2, out)
+                    : std::to_chars(out, out + 10, hours).ptr;
+  *out++ = ':';
+  out = WriteZeroPadded(minute % 60, 2, out);
+  *out++ = ':';
+  return second < 100 ? WriteZeroPadded(second, 2, out)
+                      : std::to_chars(out, out + 10, second).ptr;
 }
 
-std::string FlagNames(uint32_t flags) {
-  std::string out;
+char* WriteFlagNames(uint32_t flags, char* out) {
+  const char* start = out;
   uint32_t named = 0;
   for (const FlagName& f : kFlagNames) {
     named |= f.bit;
     if ((flags & f.bit) == 0) continue;
-    if (!out.empty()) out += '|';
-    out += f.name;
+    if (out != start) *out++ = '|';
+    out = WriteText(f.name, out);
   }
   if (uint32_t rest = flags & ~named; rest != 0) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%x", rest);
-    if (!out.empty()) out += '|';
-    out += hex;
+    if (out != start) *out++ = '|';
+    *out++ = '0';
+    *out++ = 'x';
+    out = std::to_chars(out, out + 8, rest, 16).ptr;
   }
   return out;
 }
 
+char* WriteShortestDecimal(double value, char* out) {
+  return std::to_chars(out, out + kMaxShortestDecimal, value).ptr;
+}
+
+std::string IsoDate(std::string_view yymmdd) {
+  char out[kMaxIsoDate];
+  return std::string(out, WriteIsoDate(yymmdd, out));
+}
+
+std::string ClockText(uint32_t minute, uint32_t second) {
+  char out[kMaxClockText];
+  return std::string(out, WriteClockText(minute, second, out));
+}
+
+std::string FlagNames(uint32_t flags) {
+  char out[kMaxFlagNames];
+  return std::string(out, WriteFlagNames(flags, out));
+}
+
 std::string ShortestDecimal(double value) {
-  char buffer[64];
-  std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, r.ptr);
+  char out[kMaxShortestDecimal];
+  return std::string(out, WriteShortestDecimal(value, out));
 }
 
 const char* ErrorName(int32_t code) {

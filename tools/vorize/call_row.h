@@ -64,6 +64,18 @@ std::string FlagNames(uint32_t flags);
 // The shortest decimal text that reads back to the same binary64 value;
 // "inf", "-inf" or "nan" for those.
 std::string ShortestDecimal(double value);
+
+// The same four texts written to `out`, which holds at least the k* bytes
+// below; each returns the end of what it wrote. For the paths that format
+// every delivered call.
+constexpr size_t kMaxIsoDate = 10;
+constexpr size_t kMaxClockText = 20;
+constexpr size_t kMaxFlagNames = 80;
+constexpr size_t kMaxShortestDecimal = 32;
+char* WriteIsoDate(std::string_view yymmdd, char* out);
+char* WriteClockText(uint32_t minute, uint32_t second, char* out);
+char* WriteFlagNames(uint32_t flags, char* out);
+char* WriteShortestDecimal(double value, char* out);
 // "ErrDate" and so on, or "" for an unknown code.
 const char* ErrorName(int32_t code);
 // What the code means, for people: "the date fields did not decode".

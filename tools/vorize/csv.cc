@@ -4,18 +4,26 @@ namespace vorize {
 namespace tool {
 
 std::string CsvField(std::string_view text) {
+  std::string out;
+  AppendCsvField(text, &out);
+  return out;
+}
+
+void AppendCsvField(std::string_view text, std::string* out) {
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (char c : text) {
     if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
   }
-  if (!quote) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+  if (!quote) {
+    out->append(text);
+    return;
   }
-  out += '"';
-  return out;
+  *out += '"';
+  for (char c : text) {
+    if (c == '"') *out += '"';
+    *out += c;
+  }
+  *out += '"';
 }
 
 void CsvWriter::WriteRecord(const std::vector<std::string>& fields) {

@@ -16,6 +16,8 @@ namespace tool {
 // does not start or end with a blank; otherwise in double quotes with every
 // double quote doubled.
 std::string CsvField(std::string_view text);
+// The same, appended to *out.
+void AppendCsvField(std::string_view text, std::string* out);
 
 // Writes records ending in CRLF, as RFC 4180 asks.
 class CsvWriter {

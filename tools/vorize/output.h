@@ -1,8 +1,10 @@
 // The calls that run delivers, written as CSV (a header row, then one record
-// per call) or as JSON Lines (one object per call), a call at a time.
+// per call) or as JSON Lines (one object per call), a call at a time. Rows
+// may wait in the writer until Flush.
 #ifndef VORIZE_TOOLS_VORIZE_OUTPUT_H_
 #define VORIZE_TOOLS_VORIZE_OUTPUT_H_
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -17,7 +19,11 @@ class CallWriter {
   virtual ~CallWriter() = default;
   // Anything that comes before the first call (the CSV header).
   virtual void Begin() = 0;
-  virtual void Write(const CallRow& row) = 0;
+  // `record`: the delivered call record (184 bytes); `date`: the driver's
+  // date buffer (length byte + 6 characters).
+  virtual void Write(const uint8_t* record, const uint8_t* date) = 0;
+  // Hands every waiting row to the stream and flushes it.
+  virtual void Flush() = 0;
 };
 
 // `format` is "csv" or "json"; nullptr for anything else.

@@ -192,7 +192,7 @@ int Run(const Options& o) {
   Counts counts;
   RawRecordText record;
   writer->Begin();
-  if (live) std::cout.flush();
+  if (live) writer->Flush();
   bool output_failed = false;
   while (input.Next(&record, &error)) {
     if (!record.complete) {
@@ -206,8 +206,8 @@ int Run(const Options& o) {
     switch (outcome.kind) {
       case Outcome::kDelivered:
         ++counts.delivered;
-        writer->Write(DecodeCall(outcome.record, outcome.date));
-        if (live) std::cout.flush();
+        writer->Write(outcome.record, outcome.date);
+        if (live) writer->Flush();
         break;
       case Outcome::kHeld:
         ++counts.held;
@@ -224,7 +224,7 @@ int Run(const Options& o) {
     }
     progress.Update(counts.records, input.bytes_read(), input.total_bytes());
   }
-  std::cout.flush();
+  writer->Flush();
   rejects->flush();
   progress.Clear();
   if (!std::cout || !*rejects) output_failed = true;
