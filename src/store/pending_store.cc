@@ -60,6 +60,7 @@ void PendingStore::Load(const std::string& dir) {
   table_.assign(table_size + 1, 0);
   count_ = 0;
   open_ = true;
+  BuildIndex();
 
   const std::string path = dir + file_name_;
   platform::OpenResult in = platform::Current().OpenSharedReadWrite(path);
@@ -95,6 +96,7 @@ void PendingStore::Load(const std::string& dir) {
   if (count < 0) count = 0;
   if (count > slots() - 1) count = slots() - 1;
   count_ = count;
+  BuildIndex();
 
   // The store stays open with what was read; the caller learns of the
   // failed close all the same.
@@ -113,18 +115,26 @@ void PendingStore::ReportDamage(const std::string& path, int32_t reason) const {
 void PendingStore::Save(const std::string& dir) {
   // A closed store has no table: the file of an earlier run stays as it is.
   if (!open_) return;
-  EncodeSigned32(table_.data() + store_header::kCount, count_);
-  EncodeSigned32(table_.data() + store_header::kEntrySize,
+  // The image: the header as loaded, then the entries oldest first.
+  std::vector<uint8_t> image((static_cast<size_t>(count_) + 1) * entry_size_);
+  std::memcpy(image.data(), table_.data(), entry_size_);
+  EncodeSigned32(image.data() + store_header::kCount, count_);
+  EncodeSigned32(image.data() + store_header::kEntrySize,
                  static_cast<int32_t>(entry_size_));
+  uint8_t* to = image.data() + entry_size_;
+  for (uint32_t s = oldest_; s != 0; s = newer_[s], to += entry_size_) {
+    std::memcpy(to, slot(static_cast<int32_t>(s)), entry_size_);
+  }
   // Throws with the store still open and its entries in place.
-  WriteFileAtomically(dir + file_name_, table_.data(),
-                      (static_cast<size_t>(count_) + 1) * entry_size_);
+  WriteFileAtomically(dir + file_name_, image.data(), image.size());
   Close();
 }
 
 void PendingStore::Discard() {
   if (open_) {
-    for (int32_t i = 1; i <= count_; ++i) Drop(VZ_DROP_DISCARDED, slot(i));
+    for (uint32_t s = oldest_; s != 0; s = newer_[s]) {
+      Drop(VZ_DROP_DISCARDED, slot(static_cast<int32_t>(s)));
+    }
   }
   Close();
 }
@@ -134,6 +144,15 @@ void PendingStore::Close() {
   count_ = 0;
   table_.clear();
   table_.shrink_to_fit();
+  for (std::vector<uint32_t>* v :
+       {&older_, &newer_, &free_, &bucket_, &chain_, &hash_}) {
+    v->clear();
+    v->shrink_to_fit();
+  }
+  indexed_.clear();
+  indexed_.shrink_to_fit();
+  oldest_ = newest_ = 0;
+  bucket_mask_ = 0;
 }
 
 void PendingStore::Drop(int32_t reason, const uint8_t* entry) const {
@@ -148,44 +167,139 @@ void PendingStore::Put(const uint8_t* entry) {
   if (!open_) return;
   int32_t limit = slots() - 1;  // the capacity at Load
   if (limit < 1) return;        // no slot besides the header
-  for (int32_t i = 1; i <= count_;) {
-    if (SameKey(slot(i), entry)) {
-      Drop(VZ_DROP_REPLACED, slot(i));
-      RemoveSlot(i);
-    } else {
-      ++i;
+  uint32_t hash = 0;
+  const bool keyed = KeyHash(entry, &hash);
+  if (keyed) {
+    // Every entry with the key goes, oldest first.
+    while (uint32_t s = FindOldest(entry, hash)) {
+      Drop(VZ_DROP_REPLACED, slot(static_cast<int32_t>(s)));
+      Unlink(s);
     }
   }
-  if (count_ < limit) {
-    ++count_;
-  } else {
-    Drop(VZ_DROP_EVICTED, slot(1));
-    RemoveSlot(1);  // the oldest goes
-    ++count_;
+  if (count_ >= limit) {
+    Drop(VZ_DROP_EVICTED, slot(static_cast<int32_t>(oldest_)));
+    Unlink(oldest_);  // the oldest goes
   }
-  std::memcpy(slot(count_), entry, entry_size_);
+  uint32_t s = free_.back();
+  free_.pop_back();
+  std::memcpy(slot(static_cast<int32_t>(s)), entry, entry_size_);
+  Append(s);
+  ++count_;
+  if (keyed) {
+    // The newest entry ends its chain, which so stays oldest first.
+    hash_[s] = hash;
+    indexed_[s] = 1;
+    chain_[s] = 0;
+    uint32_t* link = &bucket_[hash & bucket_mask_];
+    while (*link != 0) link = &chain_[*link];
+    *link = s;
+  }
 }
 
 bool PendingStore::Take(uint8_t* entry) {
   if (!open_) return false;
-  for (int32_t i = 1; i <= count_; ++i) {
-    uint8_t* stored = slot(i);
-    if (!SameKey(stored, entry)) continue;
-    bool matches = TimeMatches(stored, entry);
-    if (matches) {
-      std::memcpy(entry, stored, entry_size_);
-    } else {
-      Drop(VZ_DROP_UNMATCHED, stored);
-    }
-    RemoveSlot(i);
-    return matches;
+  uint32_t hash = 0;
+  if (!KeyHash(entry, &hash)) return false;
+  uint32_t s = FindOldest(entry, hash);
+  if (s == 0) return false;
+  uint8_t* stored = slot(static_cast<int32_t>(s));
+  bool matches = TimeMatches(stored, entry);
+  if (matches) {
+    std::memcpy(entry, stored, entry_size_);
+  } else {
+    Drop(VZ_DROP_UNMATCHED, stored);
   }
-  return false;
+  Unlink(s);
+  return matches;
 }
 
 const uint8_t* PendingStore::entry(int32_t i) const {
   if (!open_ || i < 1 || i > count_) return nullptr;
-  return table_.data() + static_cast<size_t>(i) * entry_size_;
+  uint32_t s = oldest_;
+  while (--i > 0) s = newer_[s];
+  return table_.data() + static_cast<size_t>(s) * entry_size_;
+}
+
+bool PendingStore::KeyHash(const uint8_t* entry, uint32_t* hash) const {
+  const uint8_t* rec = entry + record_offset_;
+  const uint8_t* group = rec + record::kTrunkGroup;
+  const uint8_t* trunk = rec + record::kTrunk;
+  if (group[0] > record::kTrunkGroupCap || trunk[0] > record::kTrunkCap) {
+    return false;
+  }
+  // FNV-1a over the two texts, each with its length.
+  uint32_t h = 2166136261u;
+  for (const uint8_t* field : {group, trunk}) {
+    for (size_t i = 0; i <= field[0]; ++i) h = (h ^ field[i]) * 16777619u;
+  }
+  *hash = h;
+  return true;
+}
+
+uint32_t PendingStore::FindOldest(const uint8_t* entry, uint32_t hash) {
+  for (uint32_t s = bucket_[hash & bucket_mask_]; s != 0; s = chain_[s]) {
+    if (hash_[s] == hash && SameKey(slot(static_cast<int32_t>(s)), entry)) {
+      return s;
+    }
+  }
+  return 0;
+}
+
+void PendingStore::BuildIndex() {
+  const size_t n = static_cast<size_t>(slots());  // the capacity, plus one
+  older_.assign(n, 0);
+  newer_.assign(n, 0);
+  chain_.assign(n, 0);
+  hash_.assign(n, 0);
+  indexed_.assign(n, 0);
+  oldest_ = newest_ = 0;
+  // Twice as many chains as slots, at least, and a power of two.
+  size_t buckets = 1;
+  while (buckets < 2 * n) buckets *= 2;
+  bucket_.assign(buckets, 0);
+  bucket_mask_ = static_cast<uint32_t>(buckets - 1);
+  free_.clear();
+  free_.reserve(n);
+  for (uint32_t s = static_cast<uint32_t>(n) - 1;
+       s > static_cast<uint32_t>(count_); --s) {
+    free_.push_back(s);
+  }
+  // Loaded entries, oldest first, each at the end of its chain.
+  std::vector<uint32_t> last(buckets, 0);
+  for (uint32_t s = 1; s <= static_cast<uint32_t>(count_); ++s) {
+    Append(s);
+    uint32_t hash = 0;
+    if (!KeyHash(slot(static_cast<int32_t>(s)), &hash)) continue;
+    hash_[s] = hash;
+    indexed_[s] = 1;
+    uint32_t b = hash & bucket_mask_;
+    (last[b] == 0 ? bucket_[b] : chain_[last[b]]) = s;
+    last[b] = s;
+  }
+}
+
+void PendingStore::Append(uint32_t s) {
+  older_[s] = newest_;
+  newer_[s] = 0;
+  if (newest_ != 0) {
+    newer_[newest_] = s;
+  } else {
+    oldest_ = s;
+  }
+  newest_ = s;
+}
+
+void PendingStore::Unlink(uint32_t s) {
+  (older_[s] != 0 ? newer_[older_[s]] : oldest_) = newer_[s];
+  (newer_[s] != 0 ? older_[newer_[s]] : newest_) = older_[s];
+  if (indexed_[s] != 0) {
+    uint32_t* link = &bucket_[hash_[s] & bucket_mask_];
+    while (*link != s) link = &chain_[*link];
+    *link = chain_[s];
+    indexed_[s] = 0;
+  }
+  free_.push_back(s);
+  --count_;
 }
 
 bool PendingStore::SameKey(const uint8_t* a, const uint8_t* b) const {
@@ -218,14 +332,6 @@ bool PendingStore::TimeMatches(const uint8_t* stored,
   int64_t end = StartSecondOf(held) + DecodeSigned32(held + record::kDuration) +
                 DecodeFixed16(held + record::kWaitTime);
   return WithinWindow(caller_start, end % kSecondsPerDay);
-}
-
-void PendingStore::RemoveSlot(int32_t i) {
-  if (i < count_) {
-    std::memmove(slot(i), slot(i + 1),
-                 static_cast<size_t>(count_ - i) * entry_size_);
-  }
-  --count_;
 }
 
 }  // namespace vorize

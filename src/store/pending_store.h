@@ -2,6 +2,11 @@
 // trunk of the call record inside each entry, kept in memory during a run and
 // saved as its byte image (a header record, then the entries oldest first).
 // Two instances: PROC.SV (211-byte entries) and PROC.OF (241-byte entries).
+//
+// In memory an entry stays in the slot it was put in; a list threads the
+// entries oldest first, and a hash index over their keys leads a lookup
+// straight to the oldest entry with a key, so neither a lookup nor the
+// eviction of the oldest entry costs more with a fuller store.
 #ifndef VORIZE_STORE_PENDING_STORE_H_
 #define VORIZE_STORE_PENDING_STORE_H_
 
@@ -115,7 +120,18 @@ class PendingStore {
   void ReportDamage(const std::string& path, int32_t reason) const;
   bool SameKey(const uint8_t* a, const uint8_t* b) const;
   bool TimeMatches(const uint8_t* stored, const uint8_t* probe) const;
-  void RemoveSlot(int32_t slot);
+  // The hash of the key of `entry`; false for a key that equals no other (a
+  // length byte above its field).
+  bool KeyHash(const uint8_t* entry, uint32_t* hash) const;
+  // The oldest entry's slot with the key of `entry` (of hash `hash`), 0 if
+  // there is none.
+  uint32_t FindOldest(const uint8_t* entry, uint32_t hash);
+  // Threads the entries of slots 1..count_ as loaded, oldest first.
+  void BuildIndex();
+  // Makes slot `s` the newest entry.
+  void Append(uint32_t s);
+  // Takes slot `s` out of the list and the index and frees it.
+  void Unlink(uint32_t s);
   // Slots of the table, header included: the capacity at Load, plus one.
   int32_t slots() const;
   uint8_t* slot(int32_t i) {
@@ -132,8 +148,23 @@ class PendingStore {
   bool open_ = false;
   int32_t count_ = 0;
   // (capacity + 1) * entry size while open, and one byte more, which tells
-  // a file longer than the table at Load.
+  // a file longer than the table at Load. Slot 0 is the header as loaded;
+  // slots 1..capacity hold the entries, in no particular order.
   std::vector<uint8_t> table_;
+
+  // By slot (index 0 unused; 0 means none): the list, oldest first ...
+  std::vector<uint32_t> older_;
+  std::vector<uint32_t> newer_;
+  uint32_t oldest_ = 0;
+  uint32_t newest_ = 0;
+  std::vector<uint32_t> free_;  // slots without an entry
+  // ... and the index: chains of slots by key hash, each oldest first. An
+  // entry whose key equals nothing is in no chain.
+  std::vector<uint32_t> bucket_;  // first slot of each chain
+  std::vector<uint32_t> chain_;   // next slot in the same chain
+  std::vector<uint32_t> hash_;    // key hash of each indexed slot
+  std::vector<uint8_t> indexed_;  // 1 when the slot is in a chain
+  uint32_t bucket_mask_ = 0;
 };
 
 }  // namespace vorize
