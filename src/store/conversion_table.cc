@@ -1,6 +1,7 @@
 #include "store/conversion_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "parse/call_record.h"
 #include "platform/platform.h"
@@ -26,17 +27,23 @@ constexpr size_t kMaxPartyText = 24;
 // Prefixes are padded with blanks to the width of a key.
 constexpr size_t kProbeWidth = table_record::kKeyCap;
 
-// FNV-1a over the text; the length is part of the key through the bytes seen.
-size_t HashText(std::string_view text) {
-  uint32_t h = 2166136261u;
-  for (char c : text) {
-    h ^= static_cast<uint8_t>(c);
-    h *= 16777619u;
+// Hashes of runs of blanks and powers of the hash factor, by length: the
+// hash of `t` followed by k blanks is HashProbe(t) * kPower[k] + kBlanks[k].
+struct PaddingHashes {
+  uint32_t power[kProbeWidth + 1];
+  uint32_t blanks[kProbeWidth + 1];
+};
+constexpr PaddingHashes MakePaddingHashes() {
+  PaddingHashes p{};
+  p.power[0] = 1;
+  p.blanks[0] = 0;
+  for (size_t k = 1; k <= kProbeWidth; ++k) {
+    p.power[k] = p.power[k - 1] * ConversionTable::kHashFactor;
+    p.blanks[k] = p.blanks[k - 1] * ConversionTable::kHashFactor + ' ';
   }
-  h ^= static_cast<uint32_t>(text.size());
-  h *= 16777619u;
-  return h;
+  return p;
 }
+constexpr PaddingHashes kPadding = MakePaddingHashes();
 
 }  // namespace
 
@@ -93,16 +100,28 @@ const uint8_t* ConversionTable::record(int32_t i) const {
   return buffer_.data() + static_cast<size_t>(i) * table_record::kSize;
 }
 
-size_t ConversionTable::Bucket(std::string_view key) const {
-  return HashText(key) & (index_.size() - 1);
+uint32_t ConversionTable::HashProbe(std::string_view text) {
+  uint32_t h = 0;
+  for (char c : text) h = h * kHashFactor + static_cast<uint8_t>(c);
+  return h;
+}
+
+size_t ConversionTable::Bucket(uint32_t hash) const {
+  // The high bits of a multiplicative mix: the low bits of a polynomial hash
+  // see only the low bits of the characters.
+  return static_cast<size_t>((hash * 2654435769u) >> index_shift_);
 }
 
 void ConversionTable::BuildIndex() {
   index_.clear();
   int32_t n = count();
   if (n == 0) return;
-  size_t buckets = 1;
-  while (buckets < 2 * static_cast<size_t>(n)) buckets <<= 1;
+  size_t buckets = 2;
+  index_shift_ = 31;
+  while (buckets < 2 * static_cast<size_t>(n)) {
+    buckets <<= 1;
+    --index_shift_;
+  }
   index_.assign(buckets, 0);
   // File order: a key seen again later is skipped, so the first record of a
   // key stays its answer, as with the scan.
@@ -110,7 +129,7 @@ void ConversionTable::BuildIndex() {
     const uint8_t* key = record(i) + table_record::kKey;
     if (key[0] > table_record::kKeyCap) continue;  // equals no probe
     std::string_view text = GetText(key, table_record::kKeyCap);
-    size_t b = Bucket(text);
+    size_t b = Bucket(HashProbe(text));
     while (index_[b] != 0 && !TextEquals(record(index_[b]) + table_record::kKey,
                                          table_record::kKeyCap, text)) {
       b = (b + 1) & (index_.size() - 1);
@@ -121,13 +140,23 @@ void ConversionTable::BuildIndex() {
 
 int32_t ConversionTable::Find(std::string_view probe) const {
   probe = probe.substr(0, std::min(probe.size(), kMaxProbe));
-  if (index_.empty() || probe.size() > table_record::kKeyCap) return 0;
-  for (size_t b = Bucket(probe); index_[b] != 0;
+  return FindPadded(probe, probe.size(), HashProbe(probe));
+}
+
+int32_t ConversionTable::FindPadded(std::string_view text, size_t width,
+                                    uint32_t hash) const {
+  if (index_.empty() || width > table_record::kKeyCap) return 0;
+  for (size_t b = Bucket(hash); index_[b] != 0;
        b = (b + 1) & (index_.size() - 1)) {
-    if (TextEquals(record(index_[b]) + table_record::kKey,
-                   table_record::kKeyCap, probe)) {
-      return index_[b];
+    const uint8_t* key = record(index_[b]) + table_record::kKey;
+    if (key[0] != width ||
+        std::memcmp(key + 1, text.data(), text.size()) != 0) {
+      continue;
     }
+    const uint8_t* pad = key + 1 + text.size();
+    const uint8_t* end = key + 1 + width;
+    while (pad != end && *pad == ' ') ++pad;
+    if (pad == end) return index_[b];
   }
   return 0;
 }
@@ -150,14 +179,21 @@ void ConvertNumber(const ConversionTable& table, uint8_t* record,
   std::string_view prefix =
       Trim(party_text.substr(0, std::min(party_text.size(), kMaxPartyText)));
   uint8_t* extension = record + record::kExtension;
+  // Every prefix is probed padded with blanks to the key width; a longer one
+  // stays as it is and can only meet a key of its own declared length (none
+  // is longer than the width). The hashes of all prefixes come from one pass.
+  if (prefix.size() > kProbeWidth) prefix = prefix.substr(0, kProbeWidth);
+  uint32_t hashes[kProbeWidth + 1];
+  hashes[0] = 0;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    hashes[i + 1] = hashes[i] * ConversionTable::kHashFactor +
+                    static_cast<uint8_t>(prefix[i]);
+  }
   while (!prefix.empty()) {
-    // The prefix padded with blanks to the key width; a longer one stays as
-    // it is and can only meet a key of its own declared length.
-    char padded[kMaxPartyText];
-    size_t width = std::max(prefix.size(), kProbeWidth);
-    std::copy(prefix.begin(), prefix.end(), padded);
-    std::fill(padded + prefix.size(), padded + width, ' ');
-    int32_t found = table.Find(std::string_view(padded, width));
+    const size_t blanks = kProbeWidth - prefix.size();
+    const uint32_t hash = hashes[prefix.size()] * kPadding.power[blanks] +
+                          kPadding.blanks[blanks];
+    int32_t found = table.FindPadded(prefix, kProbeWidth, hash);
     if (found != 0) {
       const uint8_t* value = table.record(found) + table_record::kValue;
       // A value that is already the extension is no conversion; a shorter

@@ -45,8 +45,17 @@ class ConversionTable {
   // (same declared length, same bytes; a key whose length byte exceeds 16
   // equals nothing), or 0. Only the first 80 characters of `probe` count.
   int32_t Find(std::string_view probe) const;
+  // Find for `text` followed by blanks up to `width` characters (at least
+  // text's own), without the padded text at hand: `hash` is its HashProbe.
+  int32_t FindPadded(std::string_view text, size_t width, uint32_t hash) const;
   // The same answer by a linear scan; kept to check the index against.
   int32_t FindByScan(std::string_view probe) const;
+
+  // The hash of a probe, polynomial in its characters so that the hash of a
+  // text followed by blanks follows from the text's own: HashProbe(t + c) ==
+  // HashProbe(t) * kHashFactor + c.
+  static constexpr uint32_t kHashFactor = 16777619u;
+  static uint32_t HashProbe(std::string_view text);
 
   // The header's entry count, 0 when it is negative, 500 when it is above.
   int32_t count() const;
@@ -55,7 +64,7 @@ class ConversionTable {
 
  private:
   void BuildIndex();
-  size_t Bucket(std::string_view key) const;
+  size_t Bucket(uint32_t hash) const;
 
   EventChannel* events_ = nullptr;
   bool loaded_ = false;
@@ -65,6 +74,7 @@ class ConversionTable {
   // entry of a key, or 0 when empty. Numbers rather than pointers keep a
   // copied table sound.
   std::vector<int32_t> index_;
+  int index_shift_ = 0;  // 32 - log2(buckets)
 };
 
 // Longest-prefix reassignment of an outgoing call's extension by its party

@@ -11,6 +11,7 @@
 #include "testing/fake_platform.h"
 #include "util/coding.h"
 #include "util/io_error.h"
+#include "util/text.h"
 
 namespace vorize {
 namespace testing {
@@ -243,6 +244,46 @@ TEST_F(ConversionTableTest, IndexEqualsScan) {
     for (const std::string& probe : probes) {
       ASSERT_EQ(table_.FindByScan(probe), table_.Find(probe))
           << "round " << round << " probe '" << probe << "'";
+    }
+  }
+}
+
+// ConvertNumber hashes the probes of all prefixes in one pass; on random
+// tables and numbers it converts exactly as probing each padded prefix by
+// the scan does.
+TEST_F(ConversionTableTest, ConvertNumberEqualsProbingByScan) {
+  std::mt19937 rng(1212);
+  const char alphabet[] = "12 ";
+  const char* const values[] = {"101", "200", "300", ""};
+  for (int round = 0; round < 100; ++round) {
+    std::vector<TableEntry> entries;
+    for (size_t i = rng() % 60; i > 0; --i) {
+      std::string prefix;
+      for (size_t k = rng() % 17; k > 0; --k) prefix += alphabet[rng() % 2];
+      entries.push_back({rng() % 8 == 0 ? prefix : Padded(prefix),
+                         values[rng() % 4]});
+    }
+    LoadTable(TableImage(entries));
+    for (int i = 0; i < 50; ++i) {
+      std::string party;
+      for (size_t k = rng() % 27; k > 0; --k) party += alphabet[rng() % 3];
+      Bytes rec(record::kSize, 0);
+      PutRawText(&rec[record::kExtension], "101");
+      Bytes want = rec;
+      ConvertNumber(table_, rec.data(), party);
+
+      std::string prefix(Trim(std::string_view(party).substr(0, 24)));
+      for (; !prefix.empty(); prefix.pop_back()) {
+        int32_t found = table_.FindByScan(Padded(prefix));
+        if (found == 0) continue;
+        const uint8_t* value = table_.record(found) + table_record::kValue;
+        if (GetText(value, 8) == "101") continue;
+        PutRawText(&want[record::kPrevExtension], "101");
+        PutRawText(&want[record::kExtension], GetText(value, 8));
+        EncodeFixed32(&want[record::kFlags], record::kFlagConverted);
+        break;
+      }
+      ASSERT_EQ(want, rec) << "round " << round << " party '" << party << "'";
     }
   }
 }
