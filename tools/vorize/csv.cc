@@ -1,29 +1,32 @@
 #include "vorize/csv.h"
 
+#include <cstring>
+
 namespace vorize {
 namespace tool {
 
 std::string CsvField(std::string_view text) {
-  std::string out;
-  AppendCsvField(text, &out);
+  std::string out(2 * text.size() + 2, '\0');
+  out.resize(static_cast<size_t>(WriteCsvField(text, &out[0]) - &out[0]));
   return out;
 }
 
-void AppendCsvField(std::string_view text, std::string* out) {
+char* WriteCsvField(std::string_view text, char* out) {
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (char c : text) {
     if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
   }
   if (!quote) {
-    out->append(text);
-    return;
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    return out + text.size();
   }
-  *out += '"';
+  *out++ = '"';
   for (char c : text) {
-    if (c == '"') *out += '"';
-    *out += c;
+    if (c == '"') *out++ = '"';
+    *out++ = c;
   }
-  *out += '"';
+  *out++ = '"';
+  return out;
 }
 
 void CsvWriter::WriteRecord(const std::vector<std::string>& fields) {

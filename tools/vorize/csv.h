@@ -16,8 +16,9 @@ namespace tool {
 // does not start or end with a blank; otherwise in double quotes with every
 // double quote doubled.
 std::string CsvField(std::string_view text);
-// The same, appended to *out.
-void AppendCsvField(std::string_view text, std::string* out);
+// The same, written to `out`, which holds at least 2 * text.size() + 2
+// bytes; returns the end of what it wrote.
+char* WriteCsvField(std::string_view text, char* out);
 
 // Writes records ending in CRLF, as RFC 4180 asks.
 class CsvWriter {

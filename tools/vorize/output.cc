@@ -1,6 +1,7 @@
 #include "vorize/output.h"
 
 #include <charconv>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "parse/call_record.h"
@@ -13,36 +14,33 @@ namespace tool {
 namespace {
 
 // Rows are formatted straight from the record's bytes into one buffer, which
-// goes to the stream in large blocks. The texts are those of CallRowTexts.
+// goes to the stream in large blocks. The texts are those of CallRowTexts;
+// only the record's own texts can need quotes.
 class CsvCallWriter : public CallWriter {
  public:
-  explicit CsvCallWriter(std::ostream* out) : out_(out) {
-    buffer_.reserve(kBlock + kMaxRow);
-  }
+  explicit CsvCallWriter(std::ostream* out)
+      : out_(out), buffer_(new char[kBlock + kMaxRow]), end_(buffer_.get()) {}
   void Begin() override { CsvWriter(out_).WriteRecord(CallColumnNames()); }
   void Write(const uint8_t* rec, const uint8_t* date) override {
-    char scratch[kMaxFlagNames];
-    auto field = [&](std::string_view text) {
-      AppendCsvField(text, &buffer_);
-      buffer_ += ',';
+    char* p = end_;
+    auto text = [&](size_t offset, size_t cap) {
+      p = WriteCsvField(GetText(rec + offset, cap), p);
+      *p++ = ',';
     };
     auto number = [&](auto value) {
-      buffer_.append(scratch,
-                     std::to_chars(scratch, scratch + sizeof scratch, value).ptr);
-      buffer_ += ',';
+      p = std::to_chars(p, p + 16, value).ptr;
+      *p++ = ',';
     };
-    auto text = [&](size_t offset, size_t cap) {
-      field(GetText(rec + offset, cap));
+    auto literal = [&](std::string_view s) {
+      std::memcpy(p, s.data(), s.size());
+      p += s.size();
     };
     size_t date_length = date[0] <= 6 ? date[0] : 6;
-    field(std::string_view(
-        scratch, WriteIsoDate(std::string_view(AsChars(date + 1), date_length),
-                              scratch) -
-                     scratch));
-    field(std::string_view(
-        scratch, WriteClockText(DecodeFixed16(rec + record::kStartMinute),
-                                rec[record::kStartSecond], scratch) -
-                     scratch));
+    p = WriteIsoDate(std::string_view(AsChars(date + 1), date_length), p);
+    *p++ = ',';
+    p = WriteClockText(DecodeFixed16(rec + record::kStartMinute),
+                       rec[record::kStartSecond], p);
+    *p++ = ',';
     number(DecodeSigned32(rec + record::kDuration));
     number(DecodeFixed16(rec + record::kWaitTime));
     text(record::kExtension, record::kExtensionCap);
@@ -51,21 +49,19 @@ class CsvCallWriter : public CallWriter {
     text(record::kTrunkGroup, record::kTrunkGroupCap);
     text(record::kTrunk, record::kTrunkCap);
     const uint32_t flags = DecodeFixed32(rec + record::kFlags);
-    buffer_ += (flags & record::kFlagOutgoing)   ? "outgoing,"
-               : (flags & record::kFlagIncoming) ? "incoming,"
-                                                 : ",";
+    literal((flags & record::kFlagOutgoing)   ? "outgoing,"
+            : (flags & record::kFlagIncoming) ? "incoming,"
+                                              : ",");
     number(DecodeSigned32(rec + record::kPulses));
-    buffer_.append(scratch, WriteShortestDecimal(
-                                DecodeDouble(rec + record::kCost), scratch));
-    buffer_ += ',';
+    p = WriteShortestDecimal(DecodeDouble(rec + record::kCost), p);
+    *p++ = ',';
     text(record::kAccount, record::kAccountCap);
     number(unsigned{rec[record::kService]});
-    buffer_ += (flags & record::kFlagPrivate) ? "1," : "0,";
-    AppendCsvField(
-        std::string_view(scratch, WriteFlagNames(flags, scratch) - scratch),
-        &buffer_);
-    buffer_ += "\r\n";
-    if (buffer_.size() >= kBlock) WriteOut();
+    literal((flags & record::kFlagPrivate) ? "1," : "0,");
+    p = WriteFlagNames(flags, p);
+    literal("\r\n");
+    end_ = p;
+    if (static_cast<size_t>(end_ - buffer_.get()) >= kBlock) WriteOut();
   }
   void Flush() override {
     WriteOut();
@@ -74,15 +70,17 @@ class CsvCallWriter : public CallWriter {
 
  private:
   static constexpr size_t kBlock = size_t{1} << 16;
-  static constexpr size_t kMaxRow = 512;  // quoting can double a text
+  // The longest row: every text quoted with each of its characters doubled.
+  static constexpr size_t kMaxRow = 512;
 
   void WriteOut() {
-    out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
+    out_->write(buffer_.get(), end_ - buffer_.get());
+    end_ = buffer_.get();
   }
 
   std::ostream* out_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  char* end_;
 };
 
 class JsonCallWriter : public CallWriter {
