@@ -114,6 +114,7 @@ size_t ConversionTable::Bucket(uint32_t hash) const {
 
 void ConversionTable::BuildIndex() {
   index_.clear();
+  padded_key_lengths_ = 0;
   int32_t n = count();
   if (n == 0) return;
   size_t buckets = 2;
@@ -129,6 +130,10 @@ void ConversionTable::BuildIndex() {
     const uint8_t* key = record(i) + table_record::kKey;
     if (key[0] > table_record::kKeyCap) continue;  // equals no probe
     std::string_view text = GetText(key, table_record::kKeyCap);
+    if (text.size() == kProbeWidth) {
+      size_t length = text.find_last_not_of(' ') + 1;  // npos + 1 == 0
+      padded_key_lengths_ |= uint32_t{1} << length;
+    }
     size_t b = Bucket(HashProbe(text));
     while (index_[b] != 0 && !TextEquals(record(index_[b]) + table_record::kKey,
                                          table_record::kKeyCap, text)) {
@@ -189,7 +194,12 @@ void ConvertNumber(const ConversionTable& table, uint8_t* record,
     hashes[i + 1] = hashes[i] * ConversionTable::kHashFactor +
                     static_cast<uint8_t>(prefix[i]);
   }
-  while (!prefix.empty()) {
+  static_assert(kProbeWidth < 32, "a bit for every prefix length");
+  const uint32_t lengths = table.padded_key_lengths();
+  for (; !prefix.empty(); prefix.remove_suffix(1)) {
+    // A prefix that ends in blanks probes what the shorter one without them
+    // probes next; any other meets only a key of its own length.
+    if ((lengths >> prefix.size() & 1u) == 0) continue;
     const size_t blanks = kProbeWidth - prefix.size();
     const uint32_t hash = hashes[prefix.size()] * kPadding.power[blanks] +
                           kPadding.blanks[blanks];
@@ -209,7 +219,6 @@ void ConvertNumber(const ConversionTable& table, uint8_t* record,
         return;
       }
     }
-    prefix.remove_suffix(1);
   }
 }
 

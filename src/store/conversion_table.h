@@ -51,6 +51,11 @@ class ConversionTable {
   // The same answer by a linear scan; kept to check the index against.
   int32_t FindByScan(std::string_view probe) const;
 
+  // Bit n is set when some key, of the full width, is n characters followed
+  // by blanks (its last character not a blank): a padded prefix of n
+  // characters, the last not a blank, can only meet such a key.
+  uint32_t padded_key_lengths() const { return padded_key_lengths_; }
+
   // The hash of a probe, polynomial in its characters so that the hash of a
   // text followed by blanks follows from the text's own: HashProbe(t + c) ==
   // HashProbe(t) * kHashFactor + c.
@@ -75,6 +80,7 @@ class ConversionTable {
   // copied table sound.
   std::vector<int32_t> index_;
   int index_shift_ = 0;  // 32 - log2(buckets)
+  uint32_t padded_key_lengths_ = 0;
 };
 
 // Longest-prefix reassignment of an outgoing call's extension by its party
