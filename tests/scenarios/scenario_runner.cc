@@ -481,6 +481,13 @@ void Runner::CleanUp() {
 
 bool Runner::Today(const std::string& argument) {
   if (argument.size() != 8) return Fail("today wants YYYYMMDD");
+  // The driver reads the variable once per process, when it starts: every
+  // scenario run in one process must name the same day.
+  static std::string* first = new std::string(argument);
+  if (*first != argument) {
+    return Fail("today " + argument + " after today " + *first +
+                " in the same process: the driver keeps the first");
+  }
   hooks_.set_env(kTodayVariable, argument.c_str());
   return true;
 }

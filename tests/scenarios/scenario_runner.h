@@ -13,7 +13,8 @@
 // between commands are ignored. An argument runs to the end of the line (one
 // separating blank removed); "..." around it keeps blanks at its ends.
 //
-//   today YYYYMMDD   pins today's date for the driver (VORIZE_TODAY)
+//   today YYYYMMDD   pins today's date for the driver (VORIZE_TODAY); the
+//                    driver reads it once, so one day for a whole process
 //   table FILE       writes TRUVCNVT.INT into the scratch directory from the
 //                    CSV FILE: one `prefix,extension` per line, the prefix
 //                    padded with blanks to 16 characters as the driver expects
