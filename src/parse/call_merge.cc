@@ -109,6 +109,7 @@ void FillOverflowBuffer(const ParseState& state, const uint8_t* rec,
 void MergeOverflow(const DriverConfig& config, const RawRecord& raw,
                    RunState& run, const LineCall& call, ParseState* state) {
   uint8_t* rec = call.records;
+  if (!run.overflow.HoldsKeyOf(rec)) return;  // Take would find nothing
   uint8_t* buffer = state->of_buffer;
   FillOverflowBuffer(*state, rec, buffer);
   if (!TakeFrom(run.overflow, buffer, state)) return;

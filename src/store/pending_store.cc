@@ -167,11 +167,12 @@ void PendingStore::Put(const uint8_t* entry) {
   if (!open_) return;
   int32_t limit = slots() - 1;  // the capacity at Load
   if (limit < 1) return;        // no slot besides the header
+  const uint8_t* rec = entry + record_offset_;
   uint32_t hash = 0;
-  const bool keyed = KeyHash(entry, &hash);
+  const bool keyed = KeyHash(rec, &hash);
   if (keyed) {
     // Every entry with the key goes, oldest first.
-    while (uint32_t s = FindOldest(entry, hash)) {
+    while (uint32_t s = FindOldest(rec, hash)) {
       Drop(VZ_DROP_REPLACED, slot(static_cast<int32_t>(s)));
       Unlink(s);
     }
@@ -198,9 +199,10 @@ void PendingStore::Put(const uint8_t* entry) {
 
 bool PendingStore::Take(uint8_t* entry) {
   if (!open_) return false;
+  const uint8_t* rec = entry + record_offset_;
   uint32_t hash = 0;
-  if (!KeyHash(entry, &hash)) return false;
-  uint32_t s = FindOldest(entry, hash);
+  if (!KeyHash(rec, &hash)) return false;
+  uint32_t s = FindOldest(rec, hash);
   if (s == 0) return false;
   uint8_t* stored = slot(static_cast<int32_t>(s));
   bool matches = TimeMatches(stored, entry);
@@ -220,8 +222,7 @@ const uint8_t* PendingStore::entry(int32_t i) const {
   return table_.data() + static_cast<size_t>(s) * entry_size_;
 }
 
-bool PendingStore::KeyHash(const uint8_t* entry, uint32_t* hash) const {
-  const uint8_t* rec = entry + record_offset_;
+bool PendingStore::KeyHash(const uint8_t* rec, uint32_t* hash) {
   const uint8_t* group = rec + record::kTrunkGroup;
   const uint8_t* trunk = rec + record::kTrunk;
   if (group[0] > record::kTrunkGroupCap || trunk[0] > record::kTrunkCap) {
@@ -236,13 +237,20 @@ bool PendingStore::KeyHash(const uint8_t* entry, uint32_t* hash) const {
   return true;
 }
 
-uint32_t PendingStore::FindOldest(const uint8_t* entry, uint32_t hash) {
+uint32_t PendingStore::FindOldest(const uint8_t* rec, uint32_t hash) {
   for (uint32_t s = bucket_[hash & bucket_mask_]; s != 0; s = chain_[s]) {
-    if (hash_[s] == hash && SameKey(slot(static_cast<int32_t>(s)), entry)) {
+    if (hash_[s] == hash && SameKey(slot(static_cast<int32_t>(s)) +
+                                        record_offset_,
+                                    rec)) {
       return s;
     }
   }
   return 0;
+}
+
+bool PendingStore::HoldsKeyOf(const uint8_t* record) {
+  uint32_t hash = 0;
+  return open_ && KeyHash(record, &hash) && FindOldest(record, hash) != 0;
 }
 
 void PendingStore::BuildIndex() {
@@ -269,7 +277,9 @@ void PendingStore::BuildIndex() {
   for (uint32_t s = 1; s <= static_cast<uint32_t>(count_); ++s) {
     Append(s);
     uint32_t hash = 0;
-    if (!KeyHash(slot(static_cast<int32_t>(s)), &hash)) continue;
+    if (!KeyHash(slot(static_cast<int32_t>(s)) + record_offset_, &hash)) {
+      continue;
+    }
     hash_[s] = hash;
     indexed_[s] = 1;
     uint32_t b = hash & bucket_mask_;
@@ -302,9 +312,7 @@ void PendingStore::Unlink(uint32_t s) {
   --count_;
 }
 
-bool PendingStore::SameKey(const uint8_t* a, const uint8_t* b) const {
-  const uint8_t* ra = a + record_offset_;
-  const uint8_t* rb = b + record_offset_;
+bool PendingStore::SameKey(const uint8_t* ra, const uint8_t* rb) {
   return FieldsEqual(ra + record::kTrunkGroup, rb + record::kTrunkGroup,
                      record::kTrunkGroupCap) &&
          FieldsEqual(ra + record::kTrunk, rb + record::kTrunk,

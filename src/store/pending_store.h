@@ -103,6 +103,9 @@ class PendingStore {
   // and copies it over `entry` only when its time matches (otherwise it is
   // reported as unmatched). False while closed.
   bool Take(uint8_t* entry);
+  // True when the store is open and holds an entry with the key of the
+  // call record `record`: a Take would find one.
+  bool HoldsKeyOf(const uint8_t* record);
   // Reports an entry that a matching Take passed on but that went on in no
   // call.
   void ReportUnused(const uint8_t* entry) const;
@@ -118,14 +121,15 @@ class PendingStore {
   void Drop(int32_t reason, const uint8_t* entry) const;
   // Keeps a copy of the damaged file `path` and reports it.
   void ReportDamage(const std::string& path, int32_t reason) const;
-  bool SameKey(const uint8_t* a, const uint8_t* b) const;
+  // Keys of two call records.
+  static bool SameKey(const uint8_t* ra, const uint8_t* rb);
   bool TimeMatches(const uint8_t* stored, const uint8_t* probe) const;
-  // The hash of the key of `entry`; false for a key that equals no other (a
-  // length byte above its field).
-  bool KeyHash(const uint8_t* entry, uint32_t* hash) const;
-  // The oldest entry's slot with the key of `entry` (of hash `hash`), 0 if
-  // there is none.
-  uint32_t FindOldest(const uint8_t* entry, uint32_t hash);
+  // The hash of the key of the call record `rec`; false for a key that
+  // equals no other (a length byte above its field).
+  static bool KeyHash(const uint8_t* rec, uint32_t* hash);
+  // The oldest entry's slot with the key of the call record `rec` (of hash
+  // `hash`), 0 if there is none.
+  uint32_t FindOldest(const uint8_t* rec, uint32_t hash);
   // Threads the entries of slots 1..count_ as loaded, oldest first.
   void BuildIndex();
   // Makes slot `s` the newest entry.
