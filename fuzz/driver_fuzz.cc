@@ -80,9 +80,6 @@ class NoSyncPlatform : public vorize::platform::Platform {
   OpenResult OpenReadDenyWrite(const std::string& path) override {
     return Wrap(native_.OpenReadDenyWrite(path));
   }
-  OpenResult CreateNew(const std::string& path) override {
-    return Wrap(native_.CreateNew(path));
-  }
   OpenResult CreateOrTruncate(const std::string& path) override {
     return Wrap(native_.CreateOrTruncate(path));
   }

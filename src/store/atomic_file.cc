@@ -1,6 +1,5 @@
 #include "store/atomic_file.h"
 
-#include <atomic>
 #include <memory>
 
 #include "platform/platform.h"
@@ -9,16 +8,6 @@
 
 namespace vorize {
 namespace {
-
-// Distinguishes the temporary files of one process; the process id tells
-// processes apart.
-std::atomic<uint32_t> g_temp_counter{0};
-
-std::string TempNameFor(const std::string& path) {
-  uint32_t n = g_temp_counter.fetch_add(1, std::memory_order_relaxed) + 1;
-  return path + ".tmp." + std::to_string(platform::Current().ProcessId()) +
-         "." + std::to_string(n);
-}
 
 // Removes the temporary file unless disarmed: every way out of a failed
 // write, exceptions included, cleans up.
@@ -69,6 +58,10 @@ void WriteInPlace(const std::string& path, const uint8_t* data, size_t n) {
 
 }  // namespace
 
+std::string TemporaryNameFor(const std::string& path) {
+  return path + atomic_file::kTemporarySuffix;
+}
+
 void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t n,
                          TargetLock lock) {
   platform::Platform& os = platform::Current();
@@ -83,18 +76,9 @@ void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t n,
     held = std::move(locked.file);
   }
 
-  std::string temp;
-  platform::OpenResult out;
-  for (int i = 0; i < atomic_file::kTempNameAttempts && !out.file; ++i) {
-    temp = TempNameFor(path);
-    out = os.CreateNew(temp);
-  }
-  if (!out.file) {
-    // No temporary file in that directory: the plain save is all there is,
-    // and it must not fail where it would have succeeded on its own.
-    WriteInPlace(path, data, n);
-    return;
-  }
+  const std::string temp = TemporaryNameFor(path);
+  platform::OpenResult out = os.CreateOrTruncate(temp);
+  if (!out.file) throw IoError(out.error, "cannot create " + temp);
 
   TempFileGuard guard(temp);
   WriteAndClose(*out.file, temp, data, n, /*sync=*/true);

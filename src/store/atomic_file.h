@@ -16,26 +16,29 @@ enum class TargetLock {
   kExclusive,
 };
 
-// Makes `path` hold exactly the `n` bytes at `data`. The bytes go to a new
-// temporary file in the same directory (`path` + ".tmp." + process id + "." +
-// a counter), are flushed to the device, and the temporary file then replaces
-// `path` in one step. When the replace is refused because another process
-// holds `path` open, it is retried a few times and then `path` is written in
-// place, as a plain create-and-write would; the same happens when no
-// temporary file can be created at all. A write, flush or close failure of the
-// temporary file leaves `path` as it was.
+// The one temporary file a save of `path` writes: `path` + ".tmp", beside it.
+std::string TemporaryNameFor(const std::string& path);
+
+// Makes `path` hold exactly the `n` bytes at `data`. The bytes go to the
+// temporary file TemporaryNameFor(path), created or truncated (a temporary
+// file that a killed process left behind is simply overwritten), are flushed
+// to the device, and the temporary file then replaces `path` in one step; the
+// platform makes the new name durable. A save never writes `path` itself,
+// with one exception: when the replace is refused because another process
+// holds `path` open (only Windows refuses that), it is retried a few times
+// and then `path` is written in place, as a plain create-and-write would. A
+// kill during that in-place write is the one way to tear the file.
 //
-// Throws IoError with the system's error code on failure. No temporary file
-// is left behind on any path.
+// Throws IoError with the system's error code on failure; `path` then is as
+// it was, and the temporary file is removed where the platform allows.
 void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t n,
                          TargetLock lock = TargetLock::kNone);
 
 namespace atomic_file {
+constexpr char kTemporarySuffix[] = ".tmp";
 // Attempts at the replace before the in-place write, with a pause between.
 constexpr int kReplaceAttempts = 5;
 constexpr uint32_t kReplacePauseMs = 20;
-// Temporary names tried before falling back to the in-place write.
-constexpr int kTempNameAttempts = 8;
 // Attempts at the replace lock on an access, sharing or lock refusal.
 constexpr int kLockAttempts = 50;
 constexpr uint32_t kLockPauseMs = 10;

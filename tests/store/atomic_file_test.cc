@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -38,51 +39,95 @@ TEST_F(AtomicFileTest, CreatesAndReplacesWholeFile) {
   EXPECT_EQ(std::vector<std::string>{"target"}, ListDir(dir_.path()));
 }
 
-// The temporary file sits beside the target under a name of its own.
-TEST_F(AtomicFileTest, TemporaryNameBesideTarget) {
-  std::vector<std::string> created;
+// One fixed temporary name beside the target, created or truncated; the
+// target itself is never opened for writing.
+TEST_F(AtomicFileTest, WritesThroughOneFixedTemporaryName) {
+  std::vector<std::string> opens;
   fake_.open_hook = [&](const std::string& what, const std::string& path,
                         int*) {
-    if (what == "create-new") created.push_back(path);
+    opens.push_back(what + " " + path);
     return OpenStatus::kOk;
   };
   Write("1");
   Write("2");
-  ASSERT_EQ(2u, created.size());
-  EXPECT_NE(created[0], created[1]);
-  std::string prefix =
-      path_ + ".tmp." + std::to_string(fake_.ProcessId()) + ".";
-  EXPECT_EQ(prefix, created[0].substr(0, prefix.size()));
+  const std::string create_temp = "create " + path_ + ".tmp";
+  EXPECT_EQ((std::vector<std::string>{create_temp, create_temp}), opens);
+  EXPECT_EQ(path_ + ".tmp", TemporaryNameFor(path_));
+  EXPECT_EQ(2, fake_.syncs);
+  EXPECT_EQ(2, fake_.replace_calls);
+  EXPECT_EQ("2", ReadFileBytes(path_));
 }
 
-TEST_F(AtomicFileTest, TakenTemporaryNameIsSkipped) {
-  int refused = 0;
-  fake_.open_hook = [&](const std::string& what, const std::string&,
-                        int* error) {
-    if (what == "create-new" && refused < 2) {
-      ++refused;
-      *error = EEXIST;
-      return OpenStatus::kOtherError;
-    }
+// Temporary files left by killed processes: the fixed name is overwritten
+// and then gone, names of another scheme stay untouched, and the target is
+// still replaced whole, never written in place.
+TEST_F(AtomicFileTest, LeftoverTemporaryFilesNeverLeadToAnInPlaceWrite) {
+  WriteFileBytes(path_, "old contents");
+  WriteFileBytes(path_ + ".tmp", std::string(5000, 'x'));  // a killed save
+  std::vector<std::string> leftovers;
+  for (int i = 1; i <= 8; ++i) {
+    leftovers.push_back("target.tmp." + std::to_string(fake_.ProcessId()) +
+                        "." + std::to_string(i));
+    WriteFileBytes(dir_.File(leftovers.back()), "stale");
+  }
+  std::vector<std::string> written;
+  fake_.open_hook = [&](const std::string& what, const std::string& path,
+                        int*) {
+    if (what == "create") written.push_back(path);
     return OpenStatus::kOk;
   };
-  Write("content");
-  EXPECT_EQ("content", ReadFileBytes(path_));
-  EXPECT_EQ(1, fake_.replace_calls);
+  Write("new");
+  EXPECT_EQ(std::vector<std::string>{path_ + ".tmp"}, written);
+  EXPECT_EQ("new", ReadFileBytes(path_));
+  std::vector<std::string> want = leftovers;
+  want.push_back("target");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(want, ListDir(dir_.path()));
 }
 
-// Where no temporary file can be made, the plain save still works.
-TEST_F(AtomicFileTest, NoTemporaryFileFallsBackToInPlace) {
-  WriteFileBytes(path_, "old contents, longer");
-  fake_.open_hook = [&](const std::string& what, const std::string&,
-                        int* error) {
-    if (what != "create-new") return OpenStatus::kOk;
-    *error = EACCES;
-    return OpenStatus::kAccessDenied;
+// A save that fails at any step leaves the target as it was, reports the
+// system's code and removes its temporary file; none of them falls back to
+// writing the target in place.
+TEST_F(AtomicFileTest, FailedStepKeepsTargetAndNeverWritesInPlace) {
+  struct Case {
+    const char* name;
+    bool temp_refused;
+    int write_at, sync_at, close_at, replace_at;
+    int want_code;
+  } cases[] = {
+      {"temporary file cannot be created", true, 0, 0, 0, 0, EACCES},
+      {"write fails", false, 1, 0, 0, 0, 28},
+      {"flush fails", false, 0, 1, 0, 0, 5},
+      {"close fails", false, 0, 0, 1, 0, 5},
+      {"rename fails", false, 0, 0, 0, 1, 28},
   };
-  Write("new");
-  EXPECT_EQ("new", ReadFileBytes(path_));
-  EXPECT_EQ(0, fake_.replace_calls);
+  for (const Case& c : cases) {
+    WriteFileBytes(path_, "old");
+    std::vector<std::string> written;
+    fake_.open_hook = [&](const std::string& what, const std::string& path,
+                          int* error) {
+      if (what != "create") return OpenStatus::kOk;
+      written.push_back(path);
+      if (!c.temp_refused) return OpenStatus::kOk;
+      *error = EACCES;
+      return OpenStatus::kAccessDenied;
+    };
+    auto at = [](int base, int n) { return n == 0 ? 0 : base + n; };
+    fake_.fail_write_at = at(fake_.writes, c.write_at);
+    fake_.fail_sync_at = at(fake_.syncs, c.sync_at);
+    fake_.fail_close_at = at(fake_.closes, c.close_at);
+    fake_.fail_replace_at = at(fake_.replace_calls, c.replace_at);
+    try {
+      Write("new");
+      ADD_FAILURE() << c.name << ": no IoError";
+    } catch (const IoError& e) {
+      EXPECT_EQ(c.want_code, e.code()) << c.name;
+    }
+    EXPECT_EQ(std::vector<std::string>{path_ + ".tmp"}, written) << c.name;
+    EXPECT_EQ("old", ReadFileBytes(path_)) << c.name;
+    EXPECT_EQ(std::vector<std::string>{"target"}, ListDir(dir_.path()))
+        << c.name;
+  }
 }
 
 TEST_F(AtomicFileTest, InPlaceFailureIsReported) {
@@ -113,7 +158,7 @@ TEST_F(AtomicFileTest, LockIsTakenFirst) {
   };
   Write("locked", TargetLock::kExclusive);
   EXPECT_EQ("locked", ReadFileBytes(path_));
-  EXPECT_EQ((std::vector<std::string>{"lock", "create-new"}), order);
+  EXPECT_EQ((std::vector<std::string>{"lock", "create"}), order);
 }
 
 TEST_F(AtomicFileTest, LockRefusals) {

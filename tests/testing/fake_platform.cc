@@ -29,7 +29,12 @@ class FaultyFile final : public platform::File {
     }
     return inner_->Write(data, n);
   }
-  int Sync() override { return inner_->Sync(); }
+  int Sync() override {
+    ++owner_->syncs;
+    if (owner_->fail_sync_at != 0 && owner_->syncs == owner_->fail_sync_at)
+      return owner_->fail_sync_error;
+    return inner_->Sync();
+  }
   int Close() override {
     if (closed_) return 0;
     closed_ = true;
@@ -112,9 +117,6 @@ platform::OpenResult FakePlatform::OpenSharedReadWrite(
 platform::OpenResult FakePlatform::OpenReadDenyWrite(const std::string& path) {
   return Wrap("deny-write", path, &platform::Platform::OpenReadDenyWrite);
 }
-platform::OpenResult FakePlatform::CreateNew(const std::string& path) {
-  return Wrap("create-new", path, &platform::Platform::CreateNew);
-}
 platform::OpenResult FakePlatform::CreateOrTruncate(const std::string& path) {
   return Wrap("create", path, &platform::Platform::CreateOrTruncate);
 }
@@ -129,6 +131,10 @@ int FakePlatform::ReplaceFile(const std::string& from, const std::string& to,
     --replace_in_use;
     *in_use = true;
     return 32;
+  }
+  if (fail_replace_at != 0 && replace_calls == fail_replace_at) {
+    *in_use = false;
+    return fail_replace_error;
   }
   return native_.ReplaceFile(from, to, in_use);
 }

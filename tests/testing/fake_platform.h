@@ -52,8 +52,15 @@ class FakePlatform : public platform::Platform {
   int fail_close_at = 0;
   int fail_close_error = 5;  // EIO on Linux
   int closes = 0;
-  // ReplaceFile: fail the next `replace_in_use` calls as "in use".
+  // Flush faults: the flush numbered `fail_sync_at` fails with the error.
+  int fail_sync_at = 0;
+  int fail_sync_error = 5;  // EIO on Linux
+  int syncs = 0;
+  // ReplaceFile: fail the next `replace_in_use` calls as "in use"; the call
+  // numbered `fail_replace_at` fails with `fail_replace_error`, not in use.
   int replace_in_use = 0;
+  int fail_replace_at = 0;
+  int fail_replace_error = 28;  // ENOSPC on Linux
   int replace_calls = 0;
 
   // --- Platform
@@ -70,7 +77,6 @@ class FakePlatform : public platform::Platform {
                                           const std::string& section) override;
   platform::OpenResult OpenSharedReadWrite(const std::string& path) override;
   platform::OpenResult OpenReadDenyWrite(const std::string& path) override;
-  platform::OpenResult CreateNew(const std::string& path) override;
   platform::OpenResult CreateOrTruncate(const std::string& path) override;
   platform::OpenResult LockForReplace(const std::string& path) override;
   int ReplaceFile(const std::string& from, const std::string& to,
