@@ -4,10 +4,11 @@
 #   2. the package: installed into a staging prefix and as a .deb, with a
 #      consumer built against each (scripts/package_test.sh);
 #   3. the same tests under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   4. the fuzz target for a bounded number of runs (clang, libFuzzer);
-#   5. the Windows leg: Vorize.dll cross-built and run under Wine, its
+#   4. the kill test: a host killed inside DrvProcessEnd a few hundred times;
+#   5. every fuzz target for a bounded time (clang, libFuzzer);
+#   6. the Windows leg: Vorize.dll cross-built and run under Wine, its
 #      scenario output compared byte for byte with the Linux build's.
-# Set VORIZE_SKIP_WINDOWS=1 to leave out step 5 on a machine without i386.
+# Set VORIZE_SKIP_WINDOWS=1 to leave out step 6 on a machine without i386.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -38,6 +39,9 @@ build build/asan -DVORIZE_SANITIZE=ON -DVORIZE_BUILD_TOOLS=ON \
   -DVORIZE_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== kill test =="
+scripts/kill_test.sh build/release
 
 if [[ -f fuzz/CMakeLists.txt ]]; then
   echo "== fuzzing (bounded) =="
