@@ -1,24 +1,97 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a bounded number of inputs,
-# starting from its seed corpus. Usage: scripts/fuzz.sh BUILD_DIR [RUNS]
+# Runs every fuzz target of a fuzz build for a bounded time, each from its
+# seeds (fuzz/corpus/<target>) and the inputs earlier runs kept
+# (BUILD_DIR/fuzz-corpus/<target>), then prints the coverage of the whole
+# corpus from a coverage build when one is given.
+#
+#   scripts/fuzz.sh BUILD_DIR [COVERAGE_BUILD_DIR]
+#
+# BUILD_DIR is configured with -DVORIZE_BUILD_FUZZ=ON (sanitizers, every
+# report fatal); COVERAGE_BUILD_DIR with -DVORIZE_BUILD_FUZZ=ON
+# -DVORIZE_FUZZ_COVERAGE=ON. Any crash, leak, timeout, sanitizer report or
+# failed check fails the script: the reproducer is kept under
+# BUILD_DIR/fuzz-artifacts/<target>/ and the report with its stack is shown.
+# For every target the script prints the executions, the coverage counters
+# and the corpus size.
+#
+# Time per target: VORIZE_FUZZ_SECONDS (all targets), else the test
+# command's bounds below (about three minutes in all). A long run, for
+# hours, keeping its corpus for the next one:
+#   VORIZE_FUZZ_SECONDS=14400 scripts/fuzz.sh build/fuzz build/fuzz-cov
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=$1
-runs=${2:-${VORIZE_FUZZ_RUNS:-3000}}
-# A bound in time as well, so that a slow machine still finishes promptly.
-seconds=${VORIZE_FUZZ_SECONDS:-120}
-found=0
-for target in "$dir"/fuzz/*_fuzz; do
-  [[ -x "$target" ]] || continue
-  found=1
-  name=$(basename "$target")
-  corpus=fuzz/corpus/${name%_fuzz}
-  [[ -d "$corpus" ]] || corpus=fuzz/corpus
-  work=$(mktemp -d)
-  [[ -d "$corpus" ]] && cp -r "$corpus"/. "$work"/
-  echo "fuzzing $name for $runs runs"
-  "$target" -runs="$runs" -max_total_time="$seconds" -max_len=4096 \
-    -timeout=10 "$work" 2>&1 | tail -n 3
-  rm -rf "$work"
+root=$PWD
+# Absolute paths: the driver target works inside a scratch directory of its
+# own, so libFuzzer must not read or write the corpus by a relative path.
+dir=$(realpath "$1")
+coverage_dir=${2:+$(realpath "$2")}
+
+# name, seconds in the test command, largest input (both full stores fit in
+# a driver input; a full PROC.OF image plus its selector byte in a store one)
+targets=(
+  "driver_fuzz 100 65536"
+  "profile_fuzz 20 8192"
+  "store_image_fuzz 20 25000"
+  "table_image_fuzz 20 14000"
+)
+
+failed=0
+for spec in "${targets[@]}"; do
+  read -r name seconds max_len <<<"$spec"
+  target=$dir/fuzz/$name
+  [[ -x "$target" ]] || { echo "no fuzz target $target" >&2; exit 1; }
+  seconds=${VORIZE_FUZZ_SECONDS:-$seconds}
+  corpus=$dir/fuzz-corpus/$name
+  artifacts=$dir/fuzz-artifacts/$name
+  log=$dir/fuzz-logs/$name.log
+  mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
+  cp -rn fuzz/corpus/"${name%_fuzz}"/. "$corpus"/
+
+  echo "fuzzing $name for ${seconds}s"
+  status=0
+  "$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+    -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    "$corpus" >"$log" 2>&1 || status=$?
+  if [[ $status != 0 ]]; then
+    failed=1
+    echo "FAILED: $name exited with $status; the report:"
+    # From the first line of the report (sanitizer, failed check, libFuzzer's
+    # own deadly signal, leak or timeout) on, stack included.
+    grep -n -m1 -E '==[0-9]+==ERROR|runtime error|check failed|ERROR: libFuzzer|ALARM|deadly signal|LeakSanitizer' "$log" |
+      cut -d: -f1 | { read -r first || first=1; tail -n +"$first" "$log" | head -n 120; }
+    echo "reproducer(s), run again with: $target FILE"
+    ls -l "$artifacts"/ | tail -n +2
+    echo "full log: $log"
+    continue
+  fi
+  { grep -E '^#[0-9]+ .*cov: ' "$log" || true; } | tail -n 1
+  grep -E '^Done |stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$log" || true
 done
-[[ $found == 1 ]] || { echo "no fuzz target built in $dir" >&2; exit 1; }
+
+if [[ -n "$coverage_dir" && $failed == 0 ]]; then
+  echo "== coverage of the fuzz corpus (source-based, $coverage_dir) =="
+  profiles=$coverage_dir/fuzz-profiles
+  rm -rf "$profiles"
+  mkdir -p "$profiles"
+  objects=()
+  for spec in "${targets[@]}"; do
+    read -r name _ max_len <<<"$spec"
+    binary=$coverage_dir/fuzz/$name
+    [[ -x "$binary" ]] || { echo "no coverage build of $name" >&2; exit 1; }
+    LLVM_PROFILE_FILE=$profiles/$name.profraw "$binary" -runs=0 \
+      -max_len="$max_len" "$dir/fuzz-corpus/$name" >/dev/null 2>&1
+    objects+=(-object "$binary")
+  done
+  llvm-profdata merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
+  cov() { llvm-cov "$1" -instr-profile="$profiles/all.profdata" "${objects[@]:1}" "${@:2}"; }
+  cov report "$root/src" | sed "s|$root/||"
+  # The lines that reach a full store, a damaged file and a failed save,
+  # with the number of times the corpus ran each (0 would mean: not reached).
+  cov show "$root/src/store/pending_store.cc" "$root/src/store/atomic_file.cc" \
+    "$root/src/store/conversion_table.cc" >"$profiles/store_lines.txt"
+  echo "-- execution counts of the store lines the fuzzing must reach --"
+  grep -E 'the oldest goes|std::fill\(table_|count < 0\) count = 0|count > slots\(\) - 1|cannot (write|flush|close|replace|create)|WriteInPlace\(path, data, n\);|if \(key\[0\] > table_record::kKeyCap\)' \
+    "$profiles/store_lines.txt" | sed -E 's/^ +//'
+fi
+
+exit $failed

@@ -3,7 +3,7 @@
 # Usage: scripts/setup.sh [--windows]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev llvm libgtest-dev
           libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           pkg-config dpkg-dev)
 windows=0

@@ -47,7 +47,9 @@ if [[ -f fuzz/CMakeLists.txt ]]; then
   echo "== fuzzing (bounded) =="
   CC=clang CXX=clang++ build build/fuzz -DVORIZE_BUILD_FUZZ=ON \
     -DVORIZE_BUILD_TESTS=OFF -DVORIZE_BUILD_TOOLS=OFF
-  scripts/fuzz.sh build/fuzz
+  CC=clang CXX=clang++ build build/fuzz-cov -DVORIZE_BUILD_FUZZ=ON \
+    -DVORIZE_FUZZ_COVERAGE=ON -DVORIZE_BUILD_TESTS=OFF -DVORIZE_BUILD_TOOLS=OFF
+  scripts/fuzz.sh build/fuzz build/fuzz-cov
 fi
 
 if [[ "${VORIZE_SKIP_WINDOWS:-0}" != 1 && -x scripts/windows_test.sh ]]; then

@@ -1,5 +1,7 @@
 #include "testing/fake_platform.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +35,7 @@ class FaultyFile final : public platform::File {
     ++owner_->syncs;
     if (owner_->fail_sync_at != 0 && owner_->syncs == owner_->fail_sync_at)
       return owner_->fail_sync_error;
-    return inner_->Sync();
+    return owner_->durable ? inner_->Sync() : 0;
   }
   int Close() override {
     if (closed_) return 0;
@@ -135,6 +137,10 @@ int FakePlatform::ReplaceFile(const std::string& from, const std::string& to,
   if (fail_replace_at != 0 && replace_calls == fail_replace_at) {
     *in_use = false;
     return fail_replace_error;
+  }
+  if (!durable) {
+    *in_use = false;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
   return native_.ReplaceFile(from, to, in_use);
 }

@@ -20,6 +20,10 @@ class FakePlatform : public platform::Platform {
   ~FakePlatform() override;
 
   // --- knobs -----------------------------------------------------------------
+  // False: flushes do nothing and a replace is a plain rename, without
+  // flushing the directory. For fuzzing, which decides nothing on
+  // durability and runs several times faster without it.
+  bool durable = true;
   platform::CivilDate today{2026, 3, 15};
   std::vector<uint32_t> sleeps;  // every Sleep() asked for, in order
 

@@ -1,0 +1,67 @@
+// The conversion table as Load reads a file whose bytes the fuzzer
+// chooses, taken whole (damaged counts and length bytes included).
+//
+// Checked: the count is 0..500; every key of the table, and texts cut from
+// the input, are found by the index exactly where a linear scan finds them;
+// a number conversion leaves an extension of at most 8 characters.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "parse/call_record.h"
+#include "store/conversion_table.h"
+#include "testing/fake_platform.h"
+
+namespace {
+
+std::string g_file;
+
+void CheckFind(const vorize::ConversionTable& table, std::string_view probe) {
+  FUZZ_CHECK(table.Find(probe) == table.FindByScan(probe));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  g_file = vorize::fuzz::ScratchDir("table_image_fuzz") +
+           vorize::kConversionTableFile;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vorize::testing::FakePlatform os;
+  const std::string_view bytes(
+      static_cast<const char*>(static_cast<const void*>(data)), size);
+  vorize::testing::WriteFileBytes(g_file, std::string(bytes));
+
+  vorize::ConversionTable table;
+  table.Load(g_file);
+  FUZZ_CHECK(table.loaded());
+  FUZZ_CHECK(table.count() >= 0 && table.count() <= 500);
+
+  for (int32_t i = 1; i <= table.count(); ++i) {
+    const uint8_t* rec = table.record(i);
+    FUZZ_CHECK(rec != nullptr);
+    const size_t n = std::min<size_t>(rec[0], 25);
+    CheckFind(table,
+              std::string_view(reinterpret_cast<const char*>(rec + 1), n));
+  }
+  // Texts cut from the input at a few places and lengths.
+  for (size_t at = 0; at + 1 < size && at < 2048; at += 97) {
+    for (size_t len : {1, 8, 16, 17, 90}) {
+      std::string_view probe = bytes.substr(at, len);
+      CheckFind(table, probe);
+      uint8_t record[vorize::record::kSize] = {};
+      vorize::ConvertNumber(table, record, probe);
+      FUZZ_CHECK(record[vorize::record::kExtension] <=
+                 vorize::record::kExtensionCap);
+    }
+  }
+  table.Release();
+  return 0;
+}
