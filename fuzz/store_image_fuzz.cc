@@ -2,24 +2,49 @@
 // chooses: byte 0 picks PROC.SV or PROC.OF and the capacity, the rest is
 // the file, taken whole (damaged headers, counts and sizes included).
 //
-// Checked: the store opens with 0..capacity entries, each one readable;
-// Put and Take keep the count within the capacity; a Save writes count + 1
-// whole entries, which Load reads back as the same store, and a second Save
-// writes the same bytes.
+// Checked: StoreImageDamage gives 0 or a reason a store file can have, and
+// Load reports exactly that damage, with a copy of the file's bytes; the
+// store opens with 0..capacity entries, each one readable; a whole image
+// is saved back byte for byte; Put and Take keep the count within the
+// capacity and report dropped entries of the store's size; a Save writes
+// count + 1 whole entries, which Load reads back as the same store, and a
+// second Save writes the same bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "store/pending_store.h"
+#include "store/store_events.h"
+#include "store/store_image.h"
 #include "testing/fake_platform.h"
 
 namespace {
 
 std::string g_dir;
+
+struct Seen {
+  size_t entry_size = 0;
+  std::vector<int32_t> damage;  // reasons, in order
+  std::string kept_as;          // of the last damage event
+};
+
+void VZ_CALL OnEvent(void* context, const VzEvent* event) {
+  Seen* seen = static_cast<Seen*>(context);
+  if (event->kind == VZ_EVENT_DAMAGED) {
+    seen->damage.push_back(event->reason);
+    seen->kept_as.assign(reinterpret_cast<const char*>(event->kept_as) + 1,
+                         event->kept_as[0]);
+  } else {
+    FUZZ_CHECK(event->kind == VZ_EVENT_DROPPED);
+    FUZZ_CHECK(static_cast<size_t>(event->entry_size) == seen->entry_size);
+  }
+}
 
 void CheckOpen(const vorize::PendingStore& store, uint16_t capacity) {
   FUZZ_CHECK(store.is_open());
@@ -43,6 +68,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  for (const auto& old : std::filesystem::directory_iterator(g_dir))
+    std::filesystem::remove(old.path());  // copies kept by the last input
   vorize::testing::FakePlatform os;
   os.durable = false;
   const uint8_t choice = data[0];
@@ -53,12 +80,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t capacity =
       (choice & 0x80) != 0 ? static_cast<uint16_t>((choice >> 1) & 7) : 100;
   store.set_capacity(capacity);
+  Seen seen;
+  seen.entry_size = store.entry_size();
+  vorize::EventChannel events;
+  events.Set(&OnEvent, &seen);
+  store.set_events(&events);
+
   const std::string path = g_dir + store.file_name();
-  vorize::testing::WriteFileBytes(
-      path, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const std::string file(reinterpret_cast<const char*>(data) + 1, size - 1);
+  vorize::testing::WriteFileBytes(path, file);
+  const int32_t damage = vorize::StoreImageDamage(data + 1, size - 1,
+                                                  store.entry_size(), capacity);
+  FUZZ_CHECK(damage == 0 || damage == VZ_DAMAGE_ENTRY_SIZE ||
+             damage == VZ_DAMAGE_COUNT || damage == VZ_DAMAGE_SIZE);
 
   store.Load(g_dir);
   CheckOpen(store, capacity);
+  if (damage == 0) {
+    FUZZ_CHECK(seen.damage.empty());
+    // A whole image is the store: saved again, the same bytes.
+    store.Save(g_dir);
+    FUZZ_CHECK(vorize::testing::ReadFileBytes(path) == file);
+    store.Load(g_dir);
+  } else {
+    FUZZ_CHECK(seen.damage == std::vector<int32_t>{damage});
+    FUZZ_CHECK(vorize::testing::ReadFileBytes(seen.kept_as) == file);
+  }
 
   // An entry from the input's own bytes goes in; one is taken out.
   std::vector<uint8_t> entry(store.entry_size(), 0);

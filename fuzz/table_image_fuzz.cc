@@ -1,9 +1,11 @@
 // The conversion table as Load reads a file whose bytes the fuzzer
 // chooses, taken whole (damaged counts and length bytes included).
 //
-// Checked: the count is 0..500; every key of the table, and texts cut from
-// the input, are found by the index exactly where a linear scan finds them;
-// a number conversion leaves an extension of at most 8 characters.
+// Checked: TableImageDamage gives 0 or a reason a table file can have, and
+// Load reports exactly that damage; the count is 0..500; every key of the
+// table, and texts cut from the input, are found by the index exactly where a
+// linear scan finds them; a number conversion leaves an extension of at most 8
+// characters.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +17,19 @@
 #include "fuzz_support.h"
 #include "parse/call_record.h"
 #include "store/conversion_table.h"
+#include "store/store_events.h"
+#include "store/store_image.h"
 #include "testing/fake_platform.h"
 
 namespace {
 
 std::string g_file;
+
+void VZ_CALL OnEvent(void* context, const VzEvent* event) {
+  FUZZ_CHECK(event->kind == VZ_EVENT_DAMAGED);
+  FUZZ_CHECK(event->store == VZ_STORE_TABLE && event->kept_as[0] == 0);
+  static_cast<std::vector<int32_t>*>(context)->push_back(event->reason);
+}
 
 void CheckFind(const vorize::ConversionTable& table, std::string_view probe) {
   FUZZ_CHECK(table.Find(probe) == table.FindByScan(probe));
@@ -39,9 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       static_cast<const char*>(static_cast<const void*>(data)), size);
   vorize::testing::WriteFileBytes(g_file, std::string(bytes));
 
+  const int32_t damage = vorize::TableImageDamage(data, size);
+  FUZZ_CHECK(damage == 0 || damage == VZ_DAMAGE_COUNT ||
+             damage == VZ_DAMAGE_SIZE || damage == VZ_DAMAGE_LENGTH);
+  std::vector<int32_t> reported;
+  vorize::EventChannel events;
+  events.Set(&OnEvent, &reported);
   vorize::ConversionTable table;
+  table.set_events(&events);
   table.Load(g_file);
   FUZZ_CHECK(table.loaded());
+  FUZZ_CHECK(damage == 0 ? reported.empty()
+                         : reported == std::vector<int32_t>{damage});
   FUZZ_CHECK(table.count() >= 0 && table.count() <= 500);
 
   for (int32_t i = 1; i <= table.count(); ++i) {

@@ -86,6 +86,8 @@ class Platform {
   // An existing file, read only; other readers allowed, writers kept out
   // while it is open (a writer holding it gives a sharing/lock status).
   virtual OpenResult OpenReadDenyWrite(const std::string& path) = 0;
+  // A new file that must not exist yet (kAlreadyExists when it does).
+  virtual OpenResult CreateNew(const std::string& path) = 0;
   // Creates or truncates `path` for writing.
   virtual OpenResult CreateOrTruncate(const std::string& path) = 0;
   // Opens or creates `path` and holds an exclusive lock on it that keeps

@@ -158,6 +158,10 @@ class PosixPlatform final : public Platform {
     return Open(path, O_RDONLY, LOCK_SH);
   }
 
+  OpenResult CreateNew(const std::string& path) override {
+    return Open(path, O_WRONLY | O_CREAT | O_EXCL, 0);
+  }
+
   OpenResult CreateOrTruncate(const std::string& path) override {
     return Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0);
   }

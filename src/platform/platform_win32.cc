@@ -245,6 +245,10 @@ class WindowsPlatform final : public Platform {
     return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   }
 
+  OpenResult CreateNew(const std::string& path) override {
+    return Open(path, GENERIC_WRITE, 0, CREATE_NEW);
+  }
+
   OpenResult CreateOrTruncate(const std::string& path) override {
     return Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                 CREATE_ALWAYS);

@@ -72,17 +72,17 @@ TEST(WindowsPlatformFiles, StoreFilesAreSharedForReadAndWrite) {
   EXPECT_EQ(0, a.file->Close());  // idempotent
 }
 
-TEST(WindowsPlatformFiles, CreateOrTruncateAndReplace) {
+TEST(WindowsPlatformFiles, CreateNewAndReplace) {
   TempDir dir;
   const std::string temp = dir.File("t.tmp");
   const std::string target = dir.File("target");
   {
-    WriteFileBytes(temp, "left by a killed save");
-    platform::OpenResult out = Os().CreateOrTruncate(temp);
+    platform::OpenResult out = Os().CreateNew(temp);
     ASSERT_EQ(OpenStatus::kOk, out.status);
     const uint8_t data[] = {'x'};
     EXPECT_EQ(0, out.file->Write(data, 1));
   }
+  EXPECT_NE(OpenStatus::kOk, Os().CreateNew(temp).status);  // exists
 
   WriteFileBytes(target, "old");
   bool in_use = true;
