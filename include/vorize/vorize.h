@@ -113,6 +113,8 @@ extern "C" {
 #define VZ_DAMAGE_COUNT 3      /* the header's count is negative or above the capacity */
 #define VZ_DAMAGE_SIZE 4       /* the file is not count + 1 whole records (table: shorter) */
 #define VZ_DAMAGE_LENGTH 5     /* a table entry's length byte is above its field */
+#define VZ_DAMAGE_INTERRUPTED 6 /* the last run ended inside its save (PROC.SAVE was left):
+                                   PROC.SV and PROC.OF may not be a pair; one event each */
 #define VZ_STORE_SV 1
 #define VZ_STORE_OF 2
 #define VZ_STORE_TABLE 3

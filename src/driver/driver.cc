@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "driver/run_state.h"
+#include "driver/save_marker.h"
 #include "parse/call_record.h"
 #include "parse/line_parser.h"
 #include "parse/raw_record.h"
@@ -103,16 +104,31 @@ bool InitDriver(int32_t handle, const std::string& ini_file) {
 void ProcessStart(const std::string& run_dir) {
   RunState& run = GlobalRunState();
   run.table.Load();
+  // A save of the pair that never finished: each store is reported after
+  // its own load, and used as it is.
+  const bool interrupted = SaveMarkerPresent(run_dir);
   run.incoming.Load(run_dir);
+  if (interrupted) run.incoming.ReportInterrupted(run_dir);
   run.overflow.Load(run_dir);
+  if (interrupted) run.overflow.ReportInterrupted(run_dir);
 }
 
 void ProcessEnd(const std::string& run_dir) {
   RunState& run = GlobalRunState();
   run.table.Release();
   if (run_dir == kDummyRunDir) return;
-  run.incoming.Save(run_dir);
+  if (!run.incoming.is_open() && !run.overflow.is_open()) return;
+  // The marker stands while the two files may come from different runs.
+  PlaceSaveMarker(run_dir);
+  try {
+    run.incoming.Save(run_dir);
+  } catch (...) {
+    // Nothing was replaced: the pair is still the previous run's.
+    RemoveSaveMarker(run_dir);
+    throw;
+  }
   run.overflow.Save(run_dir);
+  RemoveSaveMarker(run_dir);
 }
 
 int32_t ProcessLine(int32_t handle, const VzLineList* lines, uint8_t* records,

@@ -105,6 +105,10 @@ void PendingStore::Load(const std::string& dir) {
   }
 }
 
+void PendingStore::ReportInterrupted(const std::string& dir) const {
+  ReportDamage(dir + file_name_, VZ_DAMAGE_INTERRUPTED);
+}
+
 void PendingStore::ReportDamage(const std::string& path, int32_t reason) const {
   // The bytes are kept whether or not anyone listens: the next Save
   // replaces the file.

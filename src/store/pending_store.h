@@ -87,6 +87,10 @@ class PendingStore {
   // are used. Throws IoError when closing the file fails; the store is open
   // with what was read then.
   void Load(const std::string& dir);
+  // Reports the file `dir` + file name as possibly not matching the other
+  // store's (the save of the pair was interrupted), copied aside as for
+  // damage. Its entries are used as they are.
+  void ReportInterrupted(const std::string& dir) const;
   // Writes the table image to `dir` + file name and closes the store. A store
   // that is not open writes nothing. Throws IoError on failure; the store
   // then stays open with its entries and the previous file stays whole.

@@ -231,7 +231,7 @@ TEST_F(EntryPoints, FailedSaveIsReportedAndKeepsTheStores) {
   run.overflow.Put(Entry(run.overflow, "2", "2").data());
   {
     FakePlatform fake;
-    fake.fail_write_at = 1;  // the first write of the PROC.SV save
+    fake.fail_write_at = 2;  // the first write of the PROC.SV save
     fake.fail_write_partial = 100;
     fake.fail_write_error = ENOSPC;
     DrvProcessEnd(ShortString(dir.path()).data());

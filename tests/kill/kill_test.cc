@@ -3,8 +3,13 @@
 //   - each store file is byte-equal to the file before the run or to the
 //     file a completed save of the same run writes (a reference run of the
 //     same seed from the same files, never killed);
-//   - the run directory holds no file but the stores and their one fixed
-//     temporary file each.
+//   - the run directory holds no file but the stores, the save marker
+//     PROC.SAVE, their one fixed temporary file each, and the copies that
+//     an interrupted save makes the next start keep;
+//   - a new PROC.SV beside the previous PROC.OF always comes with the
+//     marker, and a marker left by a kill is reported for both stores at
+//     the next DrvProcessStart, which keeps copies of both files as they
+//     were left.
 //
 //   vorize_kill_test --host HOST --ini INI [--kills N] [--seed S] [--work DIR]
 //
@@ -36,8 +41,16 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const char* const kStores[] = {"PROC.SV", "PROC.OF"};
-const std::set<std::string> kAllowed = {"PROC.SV", "PROC.OF", "PROC.SV.tmp",
-                                        "PROC.OF.tmp"};
+const char kMarker[] = "PROC.SAVE";
+const std::set<std::string> kAllowed = {"PROC.SV",     "PROC.OF",
+                                        "PROC.SAVE",   "PROC.SV.tmp",
+                                        "PROC.OF.tmp", "PROC.SAVE.tmp"};
+
+// A copy that a start keeps of a store of an interrupted save.
+bool IsKeptCopy(const std::string& name) {
+  return name.rfind("PROC.SV.damaged", 0) == 0 ||
+         name.rfind("PROC.OF.damaged", 0) == 0;
+}
 
 std::optional<std::string> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -107,11 +120,14 @@ Snapshot Take(const fs::path& dir) {
   return s;
 }
 
+// The reference starts from the same stores and marker (not the copies).
 void Mirror(const fs::path& from, const fs::path& to) {
   fs::remove_all(to);
   fs::create_directories(to);
-  for (const auto& entry : fs::directory_iterator(from))
+  for (const auto& entry : fs::directory_iterator(from)) {
+    if (IsKeptCopy(entry.path().filename().string())) continue;
     fs::copy_file(entry.path(), to / entry.path().filename());
+  }
 }
 
 }  // namespace
@@ -152,6 +168,9 @@ int main(int argc, char** argv) {
   int killed = 0, completed = 0, torn = 0;
   std::map<std::string, int> outcome;  // "SV old, OF new" and the like
   size_t most_files = 0;
+  int markers = 0, mismatched = 0;
+  bool marker_left = false;  // by the previous trial's kill
+  Snapshot left;             // the stores as that kill left them
   double end_total_us = 0;
   for (int trial = 1; trial <= kills; ++trial) {
     const int run_seed = static_cast<int>(random());
@@ -185,7 +204,7 @@ int main(int argc, char** argv) {
     }
     kill(victim.pid, SIGKILL);
     waitpid(victim.pid, &status, 0);
-    Drain(victim.out);
+    const std::string victim_out = Drain(victim.out);
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
       ++killed;
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
@@ -193,6 +212,27 @@ int main(int argc, char** argv) {
     } else {
       Fail(trial,
            "the host ended abnormally (status " + std::to_string(status) + ")");
+    }
+
+    // The start told of the previous kill's marker, for both stores, and
+    // kept both files as they were; without a marker it told nothing.
+    const bool told = victim_out.find("damaged 6 1\n") != std::string::npos &&
+                      victim_out.find("damaged 6 2\n") != std::string::npos;
+    if (marker_left && !told)
+      Fail(trial,
+           "the marker of the previous kill was not reported: " + victim_out);
+    if (!marker_left && victim_out.find("damaged") != std::string::npos)
+      Fail(trial, "damage reported without a marker: " + victim_out);
+    if (marker_left) {
+      for (const char* name : kStores) {
+        const fs::path copy = live / (std::string(name) + ".damaged");
+        if (left.stores.at(name) && ReadFile(copy) != left.stores.at(name))
+          Fail(trial, copy.string() + " is not the file the kill left");
+      }
+      for (const auto& entry : fs::directory_iterator(live)) {
+        if (IsKeptCopy(entry.path().filename().string()))
+          fs::remove(entry.path());
+      }
     }
 
     // Every store whole: the old file or the new one.
@@ -214,6 +254,13 @@ int main(int argc, char** argv) {
       pair += std::string(pair.empty() ? "" : ", ") + (name + 5) + " " + which;
     }
     ++outcome[pair];
+    marker_left = fs::exists(live / kMarker);
+    if (marker_left) ++markers;
+    if (pair == "SV new, OF old") {
+      ++mismatched;
+      if (!marker_left) Fail(trial, "a mismatched pair without the marker");
+    }
+    left = Take(live);
 
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(live)) {
@@ -232,6 +279,10 @@ int main(int argc, char** argv) {
     std::printf("  %-18s %d\n", pair.c_str(), n);
   std::printf("  torn store files: %d; most files in the run directory: %zu\n",
               torn, most_files);
+  std::printf(
+      "  markers left: %d (%d with a mismatched pair), each reported "
+      "at the next start\n",
+      markers, mismatched);
   const std::optional<std::string> sv = ReadFile(live / "PROC.SV");
   const std::optional<std::string> of = ReadFile(live / "PROC.OF");
   std::printf("  final stores: PROC.SV %zu bytes, PROC.OF %zu bytes\n",

@@ -91,7 +91,7 @@ constexpr std::pair<int32_t, const char*> kDropNames[] = {
 constexpr std::pair<int32_t, const char*> kDamageNames[] = {
     {VZ_DAMAGE_UNREADABLE, "unreadable"}, {VZ_DAMAGE_ENTRY_SIZE, "entry-size"},
     {VZ_DAMAGE_COUNT, "count"},           {VZ_DAMAGE_SIZE, "size"},
-    {VZ_DAMAGE_LENGTH, "length"},
+    {VZ_DAMAGE_LENGTH, "length"}, {VZ_DAMAGE_INTERRUPTED, "interrupted"},
 };
 constexpr std::pair<int32_t, const char*> kStoreNames[] = {
     {VZ_STORE_SV, "PROC.SV"},

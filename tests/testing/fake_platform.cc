@@ -119,6 +119,9 @@ platform::OpenResult FakePlatform::OpenSharedReadWrite(
 platform::OpenResult FakePlatform::OpenReadDenyWrite(const std::string& path) {
   return Wrap("deny-write", path, &platform::Platform::OpenReadDenyWrite);
 }
+platform::OpenResult FakePlatform::CreateNew(const std::string& path) {
+  return Wrap("create-new", path, &platform::Platform::CreateNew);
+}
 platform::OpenResult FakePlatform::CreateOrTruncate(const std::string& path) {
   return Wrap("create", path, &platform::Platform::CreateOrTruncate);
 }
@@ -129,6 +132,7 @@ platform::OpenResult FakePlatform::LockForReplace(const std::string& path) {
 int FakePlatform::ReplaceFile(const std::string& from, const std::string& to,
                               bool* in_use) {
   ++replace_calls;
+  if (replace_hook) replace_hook(from, to);
   if (replace_in_use > 0) {
     --replace_in_use;
     *in_use = true;

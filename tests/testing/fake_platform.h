@@ -66,6 +66,9 @@ class FakePlatform : public platform::Platform {
   int fail_replace_at = 0;
   int fail_replace_error = 28;  // ENOSPC on Linux
   int replace_calls = 0;
+  // When set, sees every ReplaceFile before it happens.
+  std::function<void(const std::string& from, const std::string& to)>
+      replace_hook;
 
   // --- Platform
   // ----------------------------------------------------------------
@@ -81,6 +84,7 @@ class FakePlatform : public platform::Platform {
                                           const std::string& section) override;
   platform::OpenResult OpenSharedReadWrite(const std::string& path) override;
   platform::OpenResult OpenReadDenyWrite(const std::string& path) override;
+  platform::OpenResult CreateNew(const std::string& path) override;
   platform::OpenResult CreateOrTruncate(const std::string& path) override;
   platform::OpenResult LockForReplace(const std::string& path) override;
   int ReplaceFile(const std::string& from, const std::string& to,
