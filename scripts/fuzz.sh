@@ -15,8 +15,9 @@
 # and the corpus size.
 #
 # Time per target: VORIZE_FUZZ_SECONDS (all targets), else the test
-# command's bounds below (about three minutes in all). A long run, for
-# hours, keeping its corpus for the next one:
+# command's bounds below (about three minutes in all); VORIZE_FUZZ_TARGETS
+# (names, space-separated) runs only those. A long run, for hours, keeping
+# its corpus for the next one:
 #   VORIZE_FUZZ_SECONDS=14400 scripts/fuzz.sh build/fuzz build/fuzz-cov
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,6 +37,14 @@ targets=(
 )
 
 failed=0
+if [[ -n "${VORIZE_FUZZ_TARGETS:-}" ]]; then
+  chosen=()
+  for spec in "${targets[@]}"; do
+    [[ " $VORIZE_FUZZ_TARGETS " == *" ${spec%% *} "* ]] && chosen+=("$spec")
+  done
+  targets=("${chosen[@]}")
+fi
+
 for spec in "${targets[@]}"; do
   read -r name seconds max_len <<<"$spec"
   target=$dir/fuzz/$name
@@ -84,14 +93,22 @@ if [[ -n "$coverage_dir" && $failed == 0 ]]; then
   done
   llvm-profdata merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
   cov() { llvm-cov "$1" -instr-profile="$profiles/all.profdata" "${objects[@]:1}" "${@:2}"; }
-  cov report "$root/src" | sed "s|$root/||"
+  cov report "$root/src" 2>/dev/null | sed "s|$root/||"
   # The lines that reach a full store, a damaged file and a failed save,
-  # with the number of times the corpus ran each (0 would mean: not reached).
-  cov show "$root/src/store/pending_store.cc" "$root/src/store/atomic_file.cc" \
-    "$root/src/store/conversion_table.cc" >"$profiles/store_lines.txt"
+  # with the number of times the corpus ran each and, for a condition, how
+  # often it held (0 would mean: not reached).
+  cov show -show-branches=count "$root/src/store/pending_store.cc" \
+    "$root/src/store/atomic_file.cc" "$root/src/store/conversion_table.cc" \
+    >"$profiles/store_lines.txt" 2>/dev/null
   echo "-- execution counts of the store lines the fuzzing must reach --"
-  grep -E 'the oldest goes|std::fill\(table_|count < 0\) count = 0|count > slots\(\) - 1|cannot (write|flush|close|replace|create)|WriteInPlace\(path, data, n\);|if \(key\[0\] > table_record::kKeyCap\)' \
-    "$profiles/store_lines.txt" | sed -E 's/^ +//'
+  awk -v pattern='the oldest goes|std::fill\\(table_|count < 0\\) count = 0|count > slots\\(\\) - 1|cannot (write|flush|close|replace|create)|WriteInPlace\\(path, data, n\\);|key\\[0\\] > table_record::kKeyCap' '
+    /^\/.*:$/ { file = $0; sub(".*/", "", file); sub(":$", "", file) }
+    $0 ~ pattern && /^ *[0-9]+\|/ {
+      line = $0; sub(/^ +/, "", line); split(line, f, "|"); want = f[1]
+      print file ":" line; next
+    }
+    want != "" && index($0, "Branch (" want ":") { sub(/^[ |]+/, "    "); print }
+  ' "$profiles/store_lines.txt"
 fi
 
 exit $failed
