@@ -73,7 +73,7 @@ for spec in "${targets[@]}"; do
     echo "full log: $log"
     continue
   fi
-  { grep -E '^#[0-9]+ .*cov: ' "$log" || true; } | tail -n 1
+  { grep -E '^#[0-9]+[[:space:]].*cov: ' "$log" || true; } | tail -n 1
   grep -E '^Done |stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$log" || true
 done
 
