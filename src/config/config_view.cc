@@ -10,139 +10,6 @@
 namespace vorize {
 namespace {
 
-using Kind = ConfigKeyKind;
-
-void Pos(const FieldPos& field, ConfigRow* row) {
-  row->line = field.line;
-  row->column = field.column;
-}
-void LineColumn(uint8_t line, uint8_t column, ConfigRow* row) {
-  row->line = line;
-  row->column = column;
-}
-void Column(uint8_t column, ConfigRow* row) { row->column = column; }
-void Length(uint8_t length, ConfigRow* row) { row->length = length; }
-void Flag(bool flag, ConfigRow* row) { row->value = flag ? "Y" : "N"; }
-void Text(const FixedText<10>& text, ConfigRow* row) {
-  row->value = std::string(text.view());
-}
-
-// How each key shows in the view, in the order the keys are read.
-struct RowSpec {
-  const char* key;
-  Kind kind;
-  const char* line_of;  // column-only keys: whose line the field uses
-  void (*fill)(const DriverConfig& c, ConfigRow* row);
-};
-
-using C = const DriverConfig&;
-using R = ConfigRow*;
-
-const RowSpec kRows[] = {
-    {"CLASIC_FORMAT", Kind::kFlag, "",
-     [](C c, R r) { Flag(c.clasic_format, r); }},
-    {"I3_FORMAT", Kind::kFlag, "", [](C c, R r) { Flag(c.i3_format, r); }},
-    {"TG_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.tg, r); }},
-    {"TG_LEN", Kind::kLength, "", [](C c, R r) { Length(c.tg.length, r); }},
-    {"TRUNK_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.trunk, r); }},
-    {"TRUNK_LEN", Kind::kLength, "",
-     [](C c, R r) { Length(c.trunk.length, r); }},
-    {"ORG_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.org, r); }},
-    {"ORG_LEN", Kind::kLength, "", [](C c, R r) { Length(c.org.length, r); }},
-    {"TER_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.ter, r); }},
-    {"TER_LEN", Kind::kLength, "", [](C c, R r) { Length(c.ter.length, r); }},
-    {"ACCOUNT_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.account, r); }},
-    {"ACCOUNT_LEN", Kind::kLengthAsPosition, "",
-     [](C c, R r) { Length(c.account.length, r); }},
-    {"ACCOUNT_LZERO", Kind::kFlag, "",
-     [](C c, R r) { Flag(c.account_lzero, r); }},
-    {"ACCOUNT_AZERO", Kind::kFlag, "",
-     [](C c, R r) { Flag(c.account_azero, r); }},
-    {"COST_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.cost, r); }},
-    {"COST_LEN", Kind::kLengthAsPosition, "",
-     [](C c, R r) { Length(c.cost.length, r); }},
-    {"COST_DIV", Kind::kDivisor, "",
-     [](C c, R r) { r->value = std::to_string(c.cost_div); }},
-    {"PULSES_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.pulses, r); }},
-    {"PULSES_LEN", Kind::kLength, "",
-     [](C c, R r) { Length(c.pulses.length, r); }},
-    {"LENHH_POS", Kind::kPosition, "",
-     [](C c, R r) { LineColumn(c.duration_line, c.lenhh_column, r); }},
-    {"LENMM_POS", Kind::kColumn, "LENHH_POS",
-     [](C c, R r) { Column(c.lenmm_column, r); }},
-    {"LENMM_LEN", Kind::kLength, "",
-     [](C c, R r) { Length(c.lenmm_length, r); }},
-    {"LENSS_POS", Kind::kColumn, "LENHH_POS",
-     [](C c, R r) { Column(c.lenss_column, r); }},
-    {"LENSS_LEN", Kind::kLength, "",
-     [](C c, R r) { Length(c.lenss_length, r); }},
-    {"PRV_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.prv, r); }},
-    {"OVER_FLOW_POS", Kind::kPosition, "",
-     [](C c, R r) { Pos(c.over_flow, r); }},
-    {"OUT_STATUS_POS", Kind::kPosition, "",
-     [](C c, R r) { Pos(c.out_status, r); }},
-    {"STATUS_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.status, r); }},
-    {"YEAR_POS", Kind::kColumn, "MONTH_POS",
-     [](C c, R r) { Column(c.year_column, r); }},
-    {"MONTH_POS", Kind::kPosition, "",
-     [](C c, R r) { LineColumn(c.date_line, c.month_column, r); }},
-    {"DAY_POS", Kind::kColumn, "MONTH_POS",
-     [](C c, R r) { Column(c.day_column, r); }},
-    {"DATE_END", Kind::kFlag, "", [](C c, R r) { Flag(c.date_end, r); }},
-    {"TIMEHH_POS", Kind::kPosition, "",
-     [](C c, R r) { LineColumn(c.start_line, c.timehh_column, r); }},
-    {"TIMEMM_POS", Kind::kColumn, "TIMEHH_POS",
-     [](C c, R r) { Column(c.timemm_column, r); }},
-    {"TIMESS_POS", Kind::kColumn, "TIMEHH_POS",
-     [](C c, R r) { Column(c.timess_column, r); }},
-    {"AMPM_POS", Kind::kColumn, "TIMEHH_POS",
-     [](C c, R r) { Column(c.ampm_column, r); }},
-    {"ENDHH_POS", Kind::kPosition, "",
-     [](C c, R r) { LineColumn(c.end_line, c.endhh_column, r); }},
-    {"ENDMM_POS", Kind::kColumn, "ENDHH_POS",
-     [](C c, R r) { Column(c.endmm_column, r); }},
-    {"ENDSS_POS", Kind::kColumn, "ENDHH_POS",
-     [](C c, R r) { Column(c.endss_column, r); }},
-    {"ISDN_TYPE_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.isdn, r); }},
-    {"ISDN_TYPE_LEN", Kind::kLength, "",
-     [](C c, R r) { Length(c.isdn.length, r); }},
-    {"TRACE_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.trace, r); }},
-    {"TRACE_LEN", Kind::kLength, "",
-     [](C c, R r) { Length(c.trace.length, r); }},
-    {"IN_CALLS", Kind::kFlag, "", [](C c, R r) { Flag(c.in_calls, r); }},
-    {"IN_CHK_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.in_chk, r); }},
-    {"IN_CHK_STR", Kind::kText, "", [](C c, R r) { Text(c.in_chk_str, r); }},
-    {"ORIG_EXT_POS", Kind::kPosition, "", [](C c, R r) { Pos(c.orig_ext, r); }},
-    {"ORIG_EXT_LEN", Kind::kLength, "",
-     [](C c, R r) { Length(c.orig_ext.length, r); }},
-    {"IS_NULL_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[0], r); }},
-    {"IS_FACILITIES_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[1], r); }},
-    {"IS_TELEPHONY_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[2], r); }},
-    {"IS_FAX_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[3], r); }},
-    {"IS_VIDEOTEX_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[4], r); }},
-    {"IS_DATA_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[5], r); }},
-    {"IS_X21_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[6], r); }},
-    {"IS_TELEMATIC_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[7], r); }},
-    {"IS_BTX_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[8], r); }},
-    {"IS_BILDVEBERT_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[9], r); }},
-    {"IS_TELEFAX_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[10], r); }},
-    {"IS_TELEX_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[11], r); }},
-    {"IS_ENDE_CODE", Kind::kText, "",
-     [](C c, R r) { Text(c.service_codes[12], r); }},
-};
-
 // "NAME column N" for each set column, joined with ", "; empty when none is.
 struct NamedColumn {
   const char* key;
@@ -189,35 +56,15 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-const char* ConfigKeyKindName(ConfigKeyKind kind) {
-  switch (kind) {
-    case Kind::kFlag:
-      return "flag";
-    case Kind::kPosition:
-      return "position";
-    case Kind::kColumn:
-      return "column";
-    case Kind::kLength:
-      return "length";
-    case Kind::kLengthAsPosition:
-      return "length (position)";
-    case Kind::kDivisor:
-      return "divisor";
-    case Kind::kText:
-      return "text";
-  }
-  return "?";
-}
-
 std::vector<ConfigRow> DescribeConfig(const DriverConfig& config) {
   std::vector<ConfigRow> rows;
-  rows.reserve(std::size(kRows));
-  for (const RowSpec& spec : kRows) {
+  rows.reserve(ConfigKeyCount());
+  for (const ConfigKey* k = ConfigKeysBegin(); k != ConfigKeysEnd(); ++k) {
     ConfigRow row;
-    row.key = spec.key;
-    row.kind = spec.kind;
-    row.line_of = spec.line_of;
-    spec.fill(config, &row);
+    row.key = k->name;
+    row.kind = k->kind;
+    row.line_of = k->line_of;
+    k->show(config, &row);
     rows.push_back(std::move(row));
   }
   return rows;

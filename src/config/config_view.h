@@ -10,37 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "config/config_keys.h"
 #include "config/driver_config.h"
 
 namespace vorize {
-
-enum class ConfigKeyKind {
-  kFlag,              // Y or N
-  kPosition,          // column;line
-  kColumn,            // column only; the line is another key's
-  kLength,            // a number of characters
-  kLengthAsPosition,  // a length read like a position: "8;2" gives 8
-  kDivisor,           // COST_DIV
-  kText,              // a code text of at most 10 characters
-};
-
-// "flag", "position", "column", "length", "length (position)", "divisor",
-// "text".
-const char* ConfigKeyKindName(ConfigKeyKind kind);
-
-// What one key put into the configuration. Only the parts that the key sets
-// are present.
-struct ConfigRow {
-  std::string key;
-  ConfigKeyKind kind = ConfigKeyKind::kFlag;
-  std::optional<int> line;
-  std::optional<int> column;
-  std::optional<int> length;
-  // Flags: "Y" or "N"; texts: the text; the divisor: its number.
-  std::optional<std::string> value;
-  // For a column-only key, the key whose line the field uses.
-  std::string line_of;
-};
 
 // One row per key, in the order the keys are read.
 std::vector<ConfigRow> DescribeConfig(const DriverConfig& config);

@@ -53,20 +53,20 @@ TEST_F(CheckTest, WarnsAboutUnknownKeysOverlapsAndALostTimeMode) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(
       r.out,
-      HasSubstr("warning: key TRUNK_PSO in section pbx is not read by the "
-                "driver; did you mean TRUNK_POS?"));
+      HasSubstr("warning: TRUNK_PSO: not read by the driver; fix: did you "
+                "mean TRUNK_POS?"));
   EXPECT_THAT(
       r.out,
       HasSubstr(
-          "warning: key COLOUR in section pbx is not read by the driver\n"));
+          "warning: COLOUR: not read by the driver; fix: remove it\n"));
   EXPECT_THAT(
       r.out,
-      HasSubstr("warning: fields overlap: ORG_POS (line 1, columns 1-10) and "
-                "TER_POS (line 1, columns 8-19)"));
+      HasSubstr("warning: ORG_POS: fields overlap: ORG_POS (line 1, columns "
+                "1-10) and TER_POS (line 1, columns 8-19)"));
   EXPECT_THAT(
       r.out,
-      HasSubstr("warning: time mode 0 although time keys are set (TIMEMM_POS, "
-                "LENHH_POS)"));
+      HasSubstr("warning: TIMEMM_POS: time mode 0 although time keys are set "
+                "(TIMEMM_POS, LENHH_POS)"));
   EXPECT_THAT(r.out, HasSubstr("Time mode 0: neither time nor duration"));
 }
 

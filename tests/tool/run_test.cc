@@ -70,8 +70,19 @@ TEST_F(RunTest, StartTimeExampleWithYearlessDatesAndAmPm) {
       HasSubstr("pending after the run: PROC.SV 0 entries, PROC.OF 0 entries"));
 }
 
-TEST_F(RunTest, PageHeadersAreRefusedUnlessSkipped) {
-  Result r = Vorize({"run", "--ini", Example("start-time/layout.ini"),
+TEST_F(RunTest, PageHeadersAreStrayOrRefusedUnlessSkipped) {
+  // Framed by the first line, an unskipped page header is a stray line.
+  Result stray = Vorize({"run", "--ini", Example("start-time/layout.ini"),
+                         "--skip", "", Example("start-time/printout.txt")});
+  ASSERT_EQ(stray.status, 0) << stray.err;
+  EXPECT_THAT(stray.err, HasSubstr(":1: stray line: no record start"));
+  EXPECT_THAT(stray.err, HasSubstr("  | EXCHANGE CALL RECORD"));
+  EXPECT_THAT(stray.err, HasSubstr("33 raw records read, 31 calls delivered, 0 "
+                                   "held, 2 refused (ErrExtension 12: 1, "
+                                   "ErrTime 22: 1), 6 stray lines"));
+  // Framed by count, it is a raw record the driver refuses.
+  Result r = Vorize({"run", "--ini", Example("start-time/layout.ini"), "--skip",
+                     "", "--record-start", "",
                      Example("start-time/printout.txt")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.err, HasSubstr(":1: refused, error 20 ErrDate"));
@@ -261,7 +272,8 @@ TEST_F(RunTest, LinesOptionSetsTheRecordLengthButNeverBelowTheLayout) {
   // Three lines per record: each call's blank separator line is skipped, so
   // the next call's first line becomes the third line of this record.
   Result three = Vorize({"run", "--ini", Example("end-time/layout.ini"),
-                         "--lines", "3", Example("end-time/printout.txt")});
+                         "--lines", "3", "--record-start", "",
+                         Example("end-time/printout.txt")});
   ASSERT_EQ(three.status, 0) << three.err;
   EXPECT_THAT(three.err, HasSubstr("20 raw records read"));
   EXPECT_THAT(three.err, HasSubstr("1 incomplete at the end of an input"));
@@ -315,7 +327,8 @@ TEST_F(RunTest, RefusesBadArgumentsWithWhatAndWhere) {
       {"bad regex",
        {"run", "--ini", "{ini}", "--skip", "(", "{input}"},
        2,
-       "vorize run: --skip: '(' is no valid regular expression"},
+       "vorize run: --skip: '(' is no valid PCRE2 pattern: missing closing "
+       "parenthesis at character 2"},
       {"zero lines",
        {"run", "--ini", "{ini}", "--lines", "0", "{input}"},
        2,
@@ -346,8 +359,8 @@ TEST_F(RunTest, WarnsAboutAnIniFileWithoutSectionPbx) {
   std::string ini = Write("other.ini", "[PBX-SETTINGS]\nTRUNK_POS=3\n");
   Result r = Vorize({"run", "--ini", ini, "-"}, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_THAT(r.err, HasSubstr("vorize run: warning: INI file '" + ini +
-                               "' has no keys in section pbx"));
+  EXPECT_THAT(r.err, HasSubstr("vorize run: warning: [pbx]: section pbx of " +
+                               ini + " holds no keys"));
 }
 
 TEST_F(RunTest, RefusesAnIniPathTheDriverWouldCut) {

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,13 +23,15 @@
 #include "store/conversion_table.h"
 #include "vorize/call_row.h"
 #include "vorize/driver_host.h"
+#include "vorize/framing_advice.h"
+#include "vorize/host_settings.h"
 #include "vorize/layout.h"
+#include "vorize/layout_warnings.h"
 #include "vorize/paths.h"
 #include "vorize/raw_input.h"
 #include "vorize/terminal.h"
 #include "vorize/text_table.h"
 #include "vorize/tool.h"
-#include "vorize/vorize.h"
 
 namespace vorize {
 namespace tool {
@@ -39,14 +40,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kCommand[] = "check";
-// An unknown key is offered its nearest real key only this close.
-constexpr size_t kMaxSuggestionDistance = 3;
 
 struct Options {
-  std::string ini;
+  LayoutOptions layout;
   std::string sample;
-  int lines = 0;
-  std::string skip;
   int records = 10;
   std::string run_dir = ".";
 };
@@ -74,43 +71,24 @@ void PrintConfig(const DriverConfig& config, const std::string& ini) {
                "is that of the key named.\n";
 }
 
-// Returns the number of warnings printed.
-int PrintWarnings(const DriverConfig& config, const std::string& ini,
-                  int record_lines) {
-  std::vector<std::string> warnings;
-  std::vector<std::string> keys = SectionKeys(ini);
-  if (keys.empty()) {
-    warnings.push_back("section pbx of " + ini +
-                       " holds no keys: every key has its default");
+void PrintHostSettings(const HostSettings& settings, const std::string& ini) {
+  std::cout << "\nSection vorize of " << ini
+            << ", as the vorize command reads it:\n\n";
+  TextTable table({"key", "value", "from"});
+  for (const HostSettings::Shown& s : settings.shown) {
+    table.AddRow({s.key, s.value.empty() ? "" : Quoted(s.value), s.source});
   }
-  for (const UnknownKey& u : UnknownKeys(keys)) {
-    std::string w =
-        "key " + u.key + " in section pbx is not read by the driver";
-    if (!u.nearest.empty() && u.distance <= kMaxSuggestionDistance) {
-      w += "; did you mean " + u.nearest + "?";
-    }
-    warnings.push_back(w);
-  }
-  for (const std::string& pair : OverlappingFields(config, record_lines)) {
-    warnings.push_back("fields overlap: " + pair);
-  }
-  if (config.time_mode == kTimeModeNone) {
-    std::vector<std::string> time_keys = ConfiguredTimeKeys(config);
-    if (!time_keys.empty()) {
-      std::string list;
-      for (const std::string& k : time_keys)
-        list += (list.empty() ? "" : ", ") + k;
-      warnings.push_back("time mode 0 although time keys are set (" + list +
-                         "): the driver reads no time and no duration");
-    }
-  }
+  table.Print(std::cout, "  ");
+}
+
+void PrintWarnings(const std::vector<LayoutWarning>& warnings) {
   std::cout << '\n';
   if (warnings.empty()) {
     std::cout << "No warnings.\n";
-  } else {
-    for (const std::string& w : warnings) std::cout << "warning: " << w << '\n';
+    return;
   }
-  return static_cast<int>(warnings.size());
+  for (const LayoutWarning& w : warnings)
+    std::cout << "warning: " << FormatWarning(w) << '\n';
 }
 
 // ---- drawing ----------------------------------------------------------------
@@ -311,124 +289,117 @@ void PrintOutcome(const Outcome& outcome, const RawRecordText& r,
   }
 }
 
-// A fresh directory for the driver's trial run, removed again at the end.
-class TrialDirectory {
- public:
-  bool Create(std::string* error) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-        "/vorize-check-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) {
-      *error = "cannot create a temporary directory from '" + pattern +
-               "': " + std::strerror(errno);
-      return false;
-    }
-    path_ = name.data();
-    return true;
+void PrintPassed(const RawRecordText& r) {
+  for (const PassedLine& p : r.passed) {
+    if (!p.skipped) continue;
+    std::cout << "\nskipped line " << p.number << ": " << p.text << '\n';
   }
-  ~TrialDirectory() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
+}
 
- private:
-  std::string path_;
-};
+void PrintItem(const TrialItem& item, int lines, int* shown,
+               const DriverConfig& config,
+               const std::vector<FieldSpan>& drawn,
+               const std::vector<FieldSpan>& read, bool color) {
+  const RawRecordText& r = item.text;
+  PrintPassed(r);
+  if (r.frame == RawRecordText::kStray) {
+    std::cout << "\nstray line " << r.first_line
+              << ": no record start, and in no raw record: " << r.lines[0]
+              << '\n';
+    return;
+  }
+  ++*shown;
+  std::cout << "\nraw record " << *shown << ", " << r.file << " line"
+            << (r.first_line == r.last_line ? " " : "s ") << r.first_line;
+  if (r.last_line != r.first_line) std::cout << "-" << r.last_line;
+  std::cout << ":\n";
+  DrawRecord(r, drawn, color);
+  if (r.frame == RawRecordText::kCutByEnd) {
+    std::cout << "  -> incomplete, not run: the sample ends after "
+              << r.lines.size() << " of " << lines << " lines\n";
+    return;
+  }
+  if (r.frame == RawRecordText::kCutByStart) {
+    std::cout << "  -> incomplete, not run: the record start at line "
+              << r.cut_at << " comes after " << r.lines.size() << " of "
+              << lines << " lines\n";
+    return;
+  }
+  PrintOutcome(item.Result(), r, read);
+  NoteStatusFallback(config, r);
+}
 
-int TrySample(const Options& o, const DriverConfig& config, int lines) {
-  std::string error;
-  std::vector<InputFile> inputs = {
-      InputFile{o.sample, o.sample == "-" ? o.sample : AbsolutePath(o.sample)}};
-  if (!CheckInputs(inputs, &error)) {
-    Fail(kCommand, error);
-    return kExitFailure;
+void PrintAdvice(const Options& o, const TrialSetup& setup,
+                 const Framing& framing, const std::vector<TrialItem>& items,
+                 int lines) {
+  size_t records = 0, accepted = 0;
+  for (const TrialItem& item : items) {
+    if (!item.ran) continue;
+    ++records;
+    if (item.kind != Outcome::kRefused) ++accepted;
   }
-  std::regex skip;
-  if (!CompileSkipPattern(o.skip, &skip, &error)) {
-    Fail(kCommand, error);
-    return kExitUsage;
-  }
-  TrialDirectory trial;
-  if (!trial.Create(&error)) {
-    Fail(kCommand, error);
-    return kExitFailure;
-  }
-  // The trial run sees the user's conversion table, never their stores.
-  fs::path table = fs::path(o.run_dir) / kConversionTableFile;
-  std::error_code ec;
-  if (fs::is_regular_file(table, ec)) {
-    fs::copy_file(table, fs::path(trial.path()) / kConversionTableFile, ec);
-    if (ec) {
-      Fail(kCommand, "cannot copy " + table.string() +
-                         " for the trial run: " + ec.message());
-      return kExitFailure;
-    }
-  }
-  std::string ini_for_driver;
-  if (!DriverIniPath(o.ini, trial.path(), &ini_for_driver, &error)) {
-    Fail(kCommand, error);
-    return kExitFailure;
-  }
-  const std::string home = fs::current_path(ec).string();
-  if (::chdir(trial.path().c_str()) != 0) {
-    Fail(kCommand,
-         "cannot enter " + trial.path() + ": " + std::strerror(errno));
-    return kExitFailure;
-  }
-  int status = kExitOk;
-  {
-    DriverHost driver;
-    if (!driver.Open(ini_for_driver, &error) || !driver.Start("", &error)) {
-      Fail(kCommand, error);
-      status = kExitFailure;
+  const bool by_count = !framing.record_start || !framing.record_start->active();
+  std::vector<TrialItem> best_items;
+  const std::vector<TrialItem>* source = &items;
+  if (records > 0 && (records - accepted) * 2 > records && by_count) {
+    std::cout << "\nThe driver refused " << records - accepted << " of the "
+              << records << " raw records of the sample.";
+    if (lines < 2) {
+      std::cout << " A raw record has one line, so no shifted framing can "
+                   "help.\n";
     } else {
-      const std::vector<FieldSpan> drawn = ReadFields(config, true);
-      const std::vector<FieldSpan> read = ReadFields(config, false);
-      const bool color = ColorsOn(stdout);
-      std::cout << "\nThe first raw records of " << DisplayName(inputs[0])
-                << ", " << lines << (lines == 1 ? " line" : " lines")
-                << " each, and what the driver makes of them:\n\n";
-      PrintLegend(drawn);
-      RawInput input(inputs, lines, o.skip.empty() ? nullptr : &skip);
-      RawRecordText record;
-      int shown = 0;
-      while (shown < o.records && input.Next(&record, &error)) {
-        ++shown;
-        std::cout << "\nraw record " << shown << ", " << record.file << " line"
-                  << (record.first_line == record.last_line ? " " : "s ")
-                  << record.first_line;
-        if (record.last_line != record.first_line)
-          std::cout << "-" << record.last_line;
-        std::cout << ":\n";
-        DrawRecord(record, drawn, color);
-        if (!record.complete) {
-          std::cout << "  -> not run: the sample ends after "
-                    << record.lines.size() << " of " << lines << " lines\n";
-          continue;
-        }
-        PrintOutcome(driver.Process(record.lines), record, read);
-        NoteStatusFallback(config, record);
-      }
-      if (!error.empty()) {
-        Fail(kCommand, error);
-        status = kExitFailure;
-      } else if (shown == 0) {
-        std::cout << "\nThe sample holds no raw record.\n";
+      ShiftResult best = TryShifts(setup, framing, o.records, &best_items);
+      if (best.shift > 0 && best.accepted > accepted) {
+        std::cout << " Framed with its first " << best.shift
+                  << (best.shift == 1 ? " line" : " lines")
+                  << " left out (shift " << best.shift
+                  << "), the driver accepts " << best.accepted << " of "
+                  << best.records << ".\n";
+        source = &best_items;
+      } else {
+        std::cout << " No shifted framing (1 to " << lines - 1
+                  << " lines) does better.\n";
       }
     }
-    int ignored = 0;
-    driver.End(VZ_RUN_DIR_DUMMY, &ignored);  // the trial writes no store
   }
-  // Leave the trial directory before it is removed (by its absolute path,
-  // so a failure here changes nothing that follows).
-  int left = ::chdir(home.c_str());
-  (void)left;
-  return status;
+  if (!by_count && source == &items) return;
+  std::string proposal;
+  if (ProposeRecordStart(*source, &proposal)) {
+    std::cout << "\nProposed record_start (in section vorize), matching the "
+                 "first line of every accepted raw record and no other "
+                 "line of the sample:\n  record_start = "
+              << proposal << '\n';
+  }
+}
+
+int TrySample(const Options& o, const TrialSetup& setup,
+              const Framing& framing, const DriverConfig& config, int lines,
+              const std::string& ini_here) {
+  std::vector<TrialItem> items;
+  std::string error;
+  if (!RunTrial(setup, framing, o.records, &items, &error)) {
+    Fail(kCommand, error);
+    return kExitFailure;
+  }
+  SampleRecords sample;
+  for (const TrialItem& item : items) {
+    if (item.ran) sample.push_back(item.text.lines);
+  }
+  PrintWarnings(CheckLayout(ini_here, o.layout.ini, lines, &sample));
+
+  const std::vector<FieldSpan> drawn = ReadFields(config, true);
+  const std::vector<FieldSpan> read = ReadFields(config, false);
+  const bool color = ColorsOn(stdout);
+  std::cout << "\nThe first raw records of " << DisplayName(setup.inputs[0])
+            << ", " << lines << (lines == 1 ? " line" : " lines")
+            << " each, and what the driver makes of them:\n\n";
+  PrintLegend(drawn);
+  int shown = 0;
+  for (const TrialItem& item : items)
+    PrintItem(item, lines, &shown, config, drawn, read, color);
+  if (shown == 0) std::cout << "\nThe sample holds no raw record.\n";
+  PrintAdvice(o, setup, framing, items, lines);
+  return kExitOk;
 }
 
 }  // namespace
@@ -436,11 +407,11 @@ int TrySample(const Options& o, const DriverConfig& config, int lines) {
 int CheckCommand(int argc, char** argv) {
   CLI::App app{
       "Show the layout of an INI file as the driver reads it, warn about "
-      "keys it ignores, overlapping fields and a lost time mode, and try "
-      "it on a sample printout without touching any pending-call store.",
+      "what will lose or misread calls, and try it on a sample printout "
+      "without touching any pending-call store.",
       "vorize check"};
   Options o;
-  AddLayoutOptions(&app, &o.ini, &o.lines, &o.skip);
+  AddLayoutOptions(&app, &o.layout);
   app.add_option("sample", o.sample,
                  "a sample printout, '-' for standard input");
   app.add_option("--records", o.records,
@@ -455,26 +426,54 @@ int CheckCommand(int argc, char** argv) {
   }
   std::string error;
   std::string ini_here;
-  if (!CheckIniFile(o.ini, &error) ||
-      !DriverIniPath(o.ini, ".", &ini_here, &error)) {
+  const std::string& ini = o.layout.ini;
+  if (!CheckIniFile(ini, &error) ||
+      !DriverIniPath(ini, ".", &ini_here, &error)) {
     Fail(kCommand, error);
     return kExitFailure;
+  }
+  HostSettings settings;
+  if (int status = ResolveHostSettings(o.layout, ini_here, &settings, &error)) {
+    Fail(kCommand, error);
+    return status;
   }
   DriverConfig config;  // the inspection half's own reading
   LoadDriverConfig(ini_here, &config);
   int lines = 0;
-  if (!RecordLength(ini_here, o.lines, &lines, &error)) {
+  if (!RecordLength(ini_here, settings.lines, &lines, &error)) {
     Fail(kCommand, error);
     return kExitUsage;
   }
-  PrintConfig(config, o.ini);
-  std::cout << "A raw record has " << lines << (lines == 1 ? " line" : " lines")
-            << (o.lines != 0 ? " (--lines)"
-                             : " (the highest line the parser reads)")
+  TrialSetup setup;
+  if (!o.sample.empty()) {
+    setup.inputs = {InputFile{
+        o.sample, o.sample == "-" ? o.sample : AbsolutePath(o.sample)}};
+    if (!CheckInputs(setup.inputs, &error)) {
+      Fail(kCommand, error);
+      return kExitFailure;
+    }
+    setup.ini = ini;
+    setup.run_dir = o.run_dir;
+  }
+  PrintConfig(config, ini);
+  PrintHostSettings(settings, ini);
+  std::cout << "\nA raw record has " << lines
+            << (lines == 1 ? " line" : " lines")
+            << (settings.lines != 0 ? "" : " (the highest line the parser reads)")
+            << (settings.record_start.active()
+                    ? ", framed by its first line (record_start)"
+                    : ", framed by line count")
             << ".\n";
-  PrintWarnings(config, ini_here, lines);
-  if (o.sample.empty()) return kExitOk;
-  return TrySample(o, config, lines);
+  if (o.sample.empty()) {
+    PrintWarnings(CheckLayout(ini_here, ini, lines, nullptr));
+    return kExitOk;
+  }
+  Framing framing;
+  framing.lines = lines;
+  framing.skip = &settings.skip;
+  framing.record_start = &settings.record_start;
+  framing.strip_controls = settings.strip_controls;
+  return TrySample(o, setup, framing, config, lines, ini_here);
 }
 
 }  // namespace tool

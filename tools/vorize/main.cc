@@ -32,6 +32,7 @@ const Tool kTools[] = {
      &PendingCommand},
     {"table", "build or show the number conversion table TRUVCNVT.INT",
      &TableCommand},
+    {"keys", "explain the keys of the driver's INI section", &KeysCommand},
 };
 
 void Usage(std::FILE* out) {
@@ -71,19 +72,6 @@ int ParseArguments(CLI::App* app, std::string_view command, int argc,
     return kExitUsage;
   }
   return -1;
-}
-
-void AddLayoutOptions(CLI::App* app, std::string* ini, int* lines,
-                      std::string* skip) {
-  app->add_option("--ini", *ini, "the driver's INI file (section pbx)")
-      ->required();
-  app->add_option(
-         "--lines", *lines,
-         "lines per raw record (default: the highest line the layout reads)")
-      ->check(CLI::Range(1, 255));
-  app->add_option("--skip", *skip,
-                  "lines matching this extended regular expression belong to "
-                  "no raw record (page headers, say)");
 }
 
 }  // namespace tool

@@ -1,24 +1,25 @@
 #include "vorize/raw_input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
 namespace vorize {
 namespace tool {
 namespace {
 
-constexpr size_t kReadBuffer = 1 << 16;
+constexpr size_t kReadBuffer = 1 << 18;
+constexpr unsigned char kEscape = 0x1B;
 
 bool IsStdin(const InputFile& f) { return f.name == "-"; }
 
 // Takes the form feeds out of `line` and answers whether anything but
 // characters of code 0 to 32 is left.
 bool CleanLine(std::string* line) {
-  if (!line->empty() && line->back() == '\r') line->pop_back();
   bool blank = true;
   size_t out = 0;
   for (char c : *line) {
@@ -31,6 +32,30 @@ bool CleanLine(std::string* line) {
 }
 
 }  // namespace
+
+bool StripControls(std::string* line) {
+  std::string& s = *line;
+  size_t out = 0;
+  const size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 || c == '\t' || c == '\f') {
+      s[out++] = s[i];
+      continue;
+    }
+    if (c != kEscape) continue;
+    if (i + 1 < n && s[i + 1] == '[') {
+      // A control sequence runs to its final byte, "@" to "~".
+      i += 2;
+      while (i < n && (s[i] < '@' || s[i] > '~')) ++i;
+    } else {
+      ++i;  // ESC and the one character after it
+    }
+  }
+  const bool changed = out != n;
+  s.resize(out);
+  return changed;
+}
 
 std::string DisplayName(const InputFile& file) {
   return IsStdin(file) ? std::string("standard input") : file.name;
@@ -65,12 +90,16 @@ bool CheckInputs(const std::vector<InputFile>& files, std::string* error) {
   return true;
 }
 
-RawInput::RawInput(std::vector<InputFile> files, int lines_per_record,
-                   const std::regex* skip)
+RawInput::RawInput(std::vector<InputFile> files, const Framing& framing)
     : files_(std::move(files)),
-      lines_per_record_(lines_per_record),
-      skip_(skip),
+      framing_(framing),
+      shift_left_(framing.shift),
       buffer_(new char[kReadBuffer]) {
+  if (framing_.lines < 1) framing_.lines = 1;
+  if (framing_.skip != nullptr && !framing_.skip->active())
+    framing_.skip = nullptr;
+  if (framing_.record_start != nullptr && !framing_.record_start->active())
+    framing_.record_start = nullptr;
   for (const InputFile& f : files_) {
     struct stat st;
     if (IsStdin(f)) {
@@ -88,73 +117,145 @@ RawInput::RawInput(std::vector<InputFile> files, int lines_per_record,
   if (live_) total_bytes_ = 0;
 }
 
-bool CompileSkipPattern(const std::string& pattern, std::regex* skip,
-                        std::string* error) {
-  if (pattern.empty()) return true;
-  try {
-    *skip = std::regex(pattern, std::regex::extended);
-  } catch (const std::regex_error& e) {
-    *error =
-        "--skip: '" + pattern + "' is no valid regular expression: " + e.what();
-    return false;
-  }
-  return true;
+RawInput::~RawInput() {
+  if (own_fd_) ::close(fd_);
 }
 
 bool RawInput::OpenNext(std::string* error) {
-  in_ = nullptr;
-  file_stream_.reset();
+  if (own_fd_) ::close(fd_);
+  fd_ = -1;
+  own_fd_ = false;
+  begin_ = end_ = 0;
+  eof_ = false;
   if (next_file_ >= files_.size()) return false;
   const InputFile& f = files_[next_file_++];
   name_ = DisplayName(f);
   line_number_ = 0;
   if (IsStdin(f)) {
-    in_ = &std::cin;
+    fd_ = 0;
     return true;
   }
-  file_stream_ = std::make_unique<std::ifstream>();
-  file_stream_->rdbuf()->pubsetbuf(buffer_.get(), kReadBuffer);
-  file_stream_->open(f.path, std::ios::binary);
-  if (!file_stream_->is_open()) {
+  fd_ = ::open(f.path.c_str(), O_RDONLY);
+  if (fd_ < 0) {
     *error = "cannot read input '" + f.name + "': " + std::strerror(errno);
     return false;
   }
-  in_ = file_stream_.get();
+  own_fd_ = true;
+  return true;
+}
+
+bool RawInput::ReadLine(std::string* error, bool* failed) {
+  line_.clear();
+  for (;;) {
+    if (begin_ < end_) {
+      const char* start = buffer_.get() + begin_;
+      const void* nl = std::memchr(start, '\n', end_ - begin_);
+      if (nl != nullptr) {
+        const size_t len = static_cast<size_t>(static_cast<const char*>(nl) - start);
+        line_.append(start, len);
+        begin_ += len + 1;
+        bytes_read_ += len + 1;
+        return true;
+      }
+      line_.append(start, end_ - begin_);
+      bytes_read_ += end_ - begin_;
+      begin_ = end_;
+    }
+    if (eof_) return !line_.empty();  // a last line without its line end
+    ssize_t got = ::read(fd_, buffer_.get(), kReadBuffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      *error = "reading input '" + name_ + "' failed after line " +
+               std::to_string(line_number_) + ": " + std::strerror(errno);
+      *failed = true;
+      return false;
+    }
+    begin_ = 0;
+    end_ = static_cast<size_t>(got);
+    if (got == 0) eof_ = true;
+  }
+}
+
+void RawInput::Begin(RawRecordText* record) {
+  record->file = name_;
+  record->first_line = line_number_;
+}
+
+void RawInput::AddLine(RawRecordText* record, size_t* count) {
+  if (*count < record->lines.size()) {
+    record->lines[*count].assign(line_);
+  } else {
+    record->lines.push_back(line_);
+  }
+  ++*count;
+  record->last_line = line_number_;
+}
+
+bool RawInput::Finish(RawRecordText* record, size_t count,
+                      RawRecordText::Frame frame) {
+  record->lines.resize(count);
+  record->frame = frame;
   return true;
 }
 
 bool RawInput::Next(RawRecordText* record, std::string* error) {
-  record->lines.clear();
-  record->complete = true;
   error->clear();
+  record->passed.clear();
+  record->frame = RawRecordText::kRecord;
+  const size_t want = static_cast<size_t>(framing_.lines);
+  size_t count = 0;
+  if (held_start_) {
+    held_start_ = false;
+    line_.swap(held_line_);
+    line_number_ = held_number_;
+    Begin(record);
+    AddLine(record, &count);
+    if (count == want) return Finish(record, count, RawRecordText::kRecord);
+  }
   for (;;) {
-    if (in_ == nullptr && !OpenNext(error)) return false;
-    if (!std::getline(*in_, line_)) {
-      if (in_->bad()) {
-        *error = "reading input '" + name_ + "' failed after line " +
-                 std::to_string(line_number_) + ": " + std::strerror(errno);
-        return false;
-      }
-      in_ = nullptr;
-      if (!record->lines.empty()) {
-        // The end of an input cuts the record short.
-        record->complete = false;
-        return true;
-      }
+    if (fd_ < 0 && !OpenNext(error)) return false;
+    bool failed = false;
+    if (!ReadLine(error, &failed)) {
+      if (failed) return false;
+      if (own_fd_) ::close(fd_);
+      fd_ = -1;
+      own_fd_ = false;
+      // The end of an input cuts the record short.
+      if (count > 0) return Finish(record, count, RawRecordText::kCutByEnd);
       continue;
     }
     ++line_number_;
-    bytes_read_ += line_.size() + 1;
-    if (!CleanLine(&line_)) continue;
-    if (skip_ != nullptr && std::regex_search(line_, *skip_)) continue;
-    if (record->lines.empty()) {
-      record->file = name_;
-      record->first_line = line_number_;
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    if (framing_.strip_controls && StripControls(&line_)) ++lines_cleaned_;
+    const bool blank = !CleanLine(&line_);
+    if (blank || (framing_.skip != nullptr && framing_.skip->Search(line_))) {
+      if (keep_passed_)
+        record->passed.push_back(PassedLine{line_number_, !blank, line_});
+      continue;
     }
-    record->last_line = line_number_;
-    record->lines.push_back(line_);
-    if (static_cast<int>(record->lines.size()) == lines_per_record_)
-      return true;
+    if (shift_left_ > 0) {
+      --shift_left_;
+      continue;
+    }
+    if (framing_.record_start != nullptr) {
+      const bool start = framing_.record_start->Search(line_);
+      if (start && count > 0) {
+        // This line begins the next record; the one before is cut short.
+        held_start_ = true;
+        held_number_ = line_number_;
+        held_line_.swap(line_);
+        record->cut_at = line_number_;
+        return Finish(record, count, RawRecordText::kCutByStart);
+      }
+      if (!start && count == 0) {
+        Begin(record);
+        AddLine(record, &count);
+        return Finish(record, count, RawRecordText::kStray);
+      }
+    }
+    if (count == 0) Begin(record);
+    AddLine(record, &count);
+    if (count == want) return Finish(record, count, RawRecordText::kRecord);
   }
 }
 

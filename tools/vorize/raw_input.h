@@ -1,15 +1,17 @@
-// Raw records from printouts: files or standard input read as a stream, a
-// line at a time, cut into raw records of a fixed number of lines. Memory
-// stays constant however long the input is.
+// Raw records from printouts: files or standard input read in large blocks,
+// cleaned of printer noise and framed into raw records, either by line count
+// or by a pattern that matches a record's first line. Memory stays constant
+// however long the input is.
 #ifndef VORIZE_TOOLS_VORIZE_RAW_INPUT_H_
 #define VORIZE_TOOLS_VORIZE_RAW_INPUT_H_
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "vorize/pattern.h"
 
 namespace vorize {
 namespace tool {
@@ -27,32 +29,66 @@ std::string DisplayName(const InputFile& file);
 // reading; otherwise *error says which and why.
 bool CheckInputs(const std::vector<InputFile>& files, std::string* error);
 
+// A line that belongs to no raw record by rule: blank, or matched by skip.
+struct PassedLine {
+  uint64_t number = 0;
+  bool skipped = false;  // false: blank
+  std::string text;
+};
+
 struct RawRecordText {
+  enum Frame {
+    kRecord,      // a whole raw record, for the driver
+    kCutByEnd,    // the input ended before the record had all its lines
+    kCutByStart,  // a record start came before the record had all its lines
+    kStray,       // one line that is no record start and inside no record
+  };
+  Frame frame = kRecord;
   std::string file;         // display name of the input
   uint64_t first_line = 0;  // line numbers within that input, from 1
   uint64_t last_line = 0;
   std::vector<std::string> lines;
-  // False for the lines left over at the end of an input that do not make
-  // a whole raw record; they are never given to the driver.
-  bool complete = true;
+  // kCutByStart: the line of the record start that cut it short.
+  uint64_t cut_at = 0;
+  // With RawInput::KeepPassedLines: the blank and skipped lines read since
+  // the previous item.
+  std::vector<PassedLine> passed;
+
+  bool complete() const { return frame == kRecord; }
 };
 
-// Compiles a --skip pattern (POSIX extended). An empty pattern skips nothing
-// and leaves *skip as it is. False with *error set for a bad pattern.
-bool CompileSkipPattern(const std::string& pattern, std::regex* skip,
-                        std::string* error);
+// Removes printer control bytes from `line`: C0 characters other than tab
+// and form feed, and whole escape sequences (ESC "[" ... final byte, or ESC
+// and the one character after it). Bytes 0x80-0xFF stay. Returns whether
+// anything was removed.
+bool StripControls(std::string* line);
+
+struct Framing {
+  int lines = 1;                           // lines per raw record, >= 1
+  const Pattern* skip = nullptr;           // may be null or inactive
+  const Pattern* record_start = nullptr;   // may be null or inactive
+  bool strip_controls = true;
+  // Lines read before framing starts (not blank, not skipped) that are
+  // dropped: check's trial of shifted framings.
+  int shift = 0;
+};
 
 // Blank lines (nothing but characters of code 0 to 32), form feeds and lines
 // that match the skip pattern belong to no raw record; a raw record does not
-// run on from one input into the next.
+// run on from one input into the next. With a record-start pattern, a
+// matching line always begins a raw record, which takes the next lines - 1
+// lines; a line that neither starts nor continues a record is stray.
 class RawInput {
  public:
-  // REQUIRES: lines_per_record >= 1. `skip` may be null; it must outlive this.
-  RawInput(std::vector<InputFile> files, int lines_per_record,
-           const std::regex* skip);
+  // The patterns must outlive this.
+  RawInput(std::vector<InputFile> files, const Framing& framing);
+  ~RawInput();
 
-  // The next raw record. False at the end of the input, and on a read
-  // error with *error set.
+  // check's drawing wants the blank and skipped lines too.
+  void KeepPassedLines() { keep_passed_ = true; }
+
+  // The next raw record or framing fault. False at the end of the input,
+  // and on a read error with *error set.
   bool Next(RawRecordText* record, std::string* error);
 
   uint64_t bytes_read() const { return bytes_read_; }
@@ -61,23 +97,40 @@ class RawInput {
   // True when some input is a pipe, terminal or the like, whose records may
   // arrive one by one as an exchange prints them.
   bool live() const { return live_; }
+  // Lines from which printer control bytes were removed.
+  uint64_t lines_cleaned() const { return lines_cleaned_; }
 
  private:
   bool OpenNext(std::string* error);
+  // The next line of the current input into line_; false at its end.
+  bool ReadLine(std::string* error, bool* failed);
+  void AddLine(RawRecordText* record, size_t* count);
+  void Begin(RawRecordText* record);
+  bool Finish(RawRecordText* record, size_t count, RawRecordText::Frame frame);
 
   std::vector<InputFile> files_;
   size_t next_file_ = 0;
-  int lines_per_record_;
-  const std::regex* skip_;
-  std::unique_ptr<std::ifstream> file_stream_;
-  std::istream* in_ = nullptr;
+  Framing framing_;
+  bool keep_passed_ = false;
+  int fd_ = -1;
+  bool own_fd_ = false;
   std::string name_;
   uint64_t line_number_ = 0;
   std::string line_;
+  // A record start that ended the record before it, waiting to begin the
+  // next one.
+  bool held_start_ = false;
+  uint64_t held_number_ = 0;
+  std::string held_line_;
+  int shift_left_ = 0;
+  std::unique_ptr<char[]> buffer_;
+  size_t begin_ = 0;  // unread bytes of buffer_: [begin_, end_)
+  size_t end_ = 0;
+  bool eof_ = false;
   uint64_t bytes_read_ = 0;
   uint64_t total_bytes_ = 0;
+  uint64_t lines_cleaned_ = 0;
   bool live_ = false;
-  std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace tool

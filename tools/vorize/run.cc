@@ -14,7 +14,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,9 @@
 #include "store/pending_store.h"
 #include "vorize/call_row.h"
 #include "vorize/driver_host.h"
+#include "vorize/host_settings.h"
 #include "vorize/layout.h"
+#include "vorize/layout_warnings.h"
 #include "vorize/output.h"
 #include "vorize/paths.h"
 #include "vorize/raw_input.h"
@@ -40,10 +41,9 @@ constexpr char kCommand[] = "run";
 constexpr char kNoSave[] = VZ_RUN_DIR_DUMMY;
 
 struct Options {
-  std::string ini;
+  LayoutOptions layout;
   std::string run_dir = ".";
-  int lines = 0;  // 0: from the configuration
-  std::string skip;
+  bool quiet = false;
   std::string format = "csv";
   std::string rejects;
   std::vector<std::string> inputs;
@@ -53,7 +53,10 @@ struct Counts {
   uint64_t records = 0;
   uint64_t delivered = 0;
   uint64_t held = 0;
-  uint64_t incomplete = 0;
+  uint64_t incomplete = 0;  // cut short by the end of an input
+  uint64_t cut = 0;         // cut short by the next record start
+  uint64_t stray = 0;
+  uint64_t cleaned = 0;     // lines that lost printer control bytes
   std::map<int32_t, uint64_t> refused;  // by error code
 };
 
@@ -69,9 +72,23 @@ void WriteReject(std::ostream& out, const RawRecordText& r, int32_t code) {
   for (const std::string& line : r.lines) out << "  | " << line << '\n';
 }
 
-void WriteIncomplete(std::ostream& out, const RawRecordText& r, int lines) {
-  out << LineRange(r) << ": not run: the input ends after " << r.lines.size()
-      << " of the " << lines << " lines of a raw record\n";
+// A framing fault: a record cut short, or a stray line.
+void WriteFault(std::ostream& out, const RawRecordText& r, int lines) {
+  out << LineRange(r) << ": ";
+  switch (r.frame) {
+    case RawRecordText::kCutByEnd:
+      out << "not run: the input ends after " << r.lines.size() << " of the "
+          << lines << " lines of a raw record\n";
+      break;
+    case RawRecordText::kCutByStart:
+      out << "not run: the record start at line " << r.cut_at
+          << " comes after " << r.lines.size() << " of the " << lines
+          << " lines of a raw record\n";
+      break;
+    default:
+      out << "stray line: no record start, and in no raw record\n";
+      break;
+  }
   for (const std::string& line : r.lines) out << "  | " << line << '\n';
 }
 
@@ -97,7 +114,14 @@ void PrintSummary(const Counts& c, const std::string& store_note) {
   }
   if (c.incomplete > 0)
     std::cerr << ", " << c.incomplete << " incomplete at the end of an input";
+  if (c.cut > 0)
+    std::cerr << ", " << c.cut << " cut short by the next record start";
+  if (c.stray > 0) std::cerr << ", " << Plural(c.stray, "stray line", "stray lines");
   std::cerr << "\n";
+  if (c.cleaned > 0) {
+    std::cerr << "vorize run: printer control bytes removed from "
+              << Plural(c.cleaned, "line", "lines") << "\n";
+  }
   if (!store_note.empty()) std::cerr << "vorize run: " << store_note << "\n";
 }
 
@@ -124,13 +148,14 @@ int Run(const Options& o) {
   std::string error;
   // Everything the user named is checked and resolved before the run
   // directory becomes the current directory.
-  if (!CheckIniFile(o.ini, &error) ||
+  const std::string& ini = o.layout.ini;
+  if (!CheckIniFile(ini, &error) ||
       !CheckDirectory(o.run_dir, "run directory", &error)) {
     Fail(kCommand, error);
     return kExitFailure;
   }
   std::string ini_for_driver;
-  if (!DriverIniPath(o.ini, o.run_dir, &ini_for_driver, &error)) {
+  if (!DriverIniPath(ini, o.run_dir, &ini_for_driver, &error)) {
     Fail(kCommand, error);
     return kExitFailure;
   }
@@ -143,20 +168,19 @@ int Run(const Options& o) {
     Fail(kCommand, error);
     return kExitFailure;
   }
-  std::regex skip;
-  if (!CompileSkipPattern(o.skip, &skip, &error)) {
+  HostSettings settings;
+  if (int status = ResolveHostSettings(o.layout, ini, &settings, &error)) {
     Fail(kCommand, error);
-    return kExitUsage;
-  }
-  if (SectionKeys(o.ini).empty()) {
-    Warn(kCommand, "INI file '" + o.ini +
-                       "' has no keys in section pbx: the driver uses the "
-                       "default of every key");
+    return status;
   }
   int lines = 0;
-  if (!RecordLength(o.ini, o.lines, &lines, &error)) {
+  if (!RecordLength(ini, settings.lines, &lines, &error)) {
     Fail(kCommand, error);
     return kExitUsage;
+  }
+  if (!o.quiet) {
+    for (const LayoutWarning& w : CheckLayout(ini, o.layout.ini, lines, nullptr))
+      Warn(kCommand, FormatWarning(w));
   }
   std::ofstream rejects_file;
   std::ostream* rejects = &std::cerr;
@@ -184,21 +208,28 @@ int Run(const Options& o) {
   }
 
   std::unique_ptr<CallWriter> writer = MakeCallWriter(o.format, &std::cout);
-  RawInput input(inputs, lines, o.skip.empty() ? nullptr : &skip);
+  Framing framing;
+  framing.lines = lines;
+  framing.skip = &settings.skip;
+  framing.record_start = &settings.record_start;
+  framing.strip_controls = settings.strip_controls;
+  RawInput input(inputs, framing);
   // Rows go out one by one when records may trickle in, or when a person
   // watches them beside the refusals on standard error.
   const bool live = input.live() || IsTerminal(stdout);
-  ProgressLine progress;
+  ProgressLine progress(!o.quiet);
   Counts counts;
   RawRecordText record;
   writer->Begin();
   if (live) writer->Flush();
   bool output_failed = false;
   while (input.Next(&record, &error)) {
-    if (!record.complete) {
-      ++counts.incomplete;
+    if (!record.complete()) {
+      ++(record.frame == RawRecordText::kStray      ? counts.stray
+         : record.frame == RawRecordText::kCutByEnd ? counts.incomplete
+                                                    : counts.cut);
       progress.Clear();
-      WriteIncomplete(*rejects, record, lines);
+      WriteFault(*rejects, record, lines);
       continue;
     }
     ++counts.records;
@@ -227,6 +258,7 @@ int Run(const Options& o) {
   writer->Flush();
   rejects->flush();
   progress.Clear();
+  counts.cleaned = input.lines_cleaned();
   if (!std::cout || !*rejects) output_failed = true;
 
   // A run that could not read all of its input or write all of its output
@@ -262,7 +294,7 @@ int RunCommand(int argc, char** argv) {
       "numbers; a summary follows at the end.",
       "vorize run"};
   Options o;
-  AddLayoutOptions(&app, &o.ini, &o.lines, &o.skip);
+  AddLayoutOptions(&app, &o.layout);
   app.add_option(
       "--run-dir", o.run_dir,
       "directory of PROC.SV, PROC.OF and TRUVCNVT.INT; the driver runs "
@@ -273,6 +305,8 @@ int RunCommand(int argc, char** argv) {
   app.add_option(
       "--rejects", o.rejects,
       "write refused raw records to this file instead of standard error");
+  app.add_flag("--quiet,-q", o.quiet,
+               "no layout warnings and no progress line");
   app.add_option("input", o.inputs,
                  "printout files, '-' for standard input (the default)");
   if (int status = ParseArguments(&app, kCommand, argc, argv); status >= 0) {

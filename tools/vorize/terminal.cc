@@ -17,8 +17,8 @@ bool ColorsOn(std::FILE* stream) {
   return IsTerminal(stream);
 }
 
-ProgressLine::ProgressLine()
-    : enabled_(IsTerminal(stderr)),
+ProgressLine::ProgressLine(bool wanted)
+    : enabled_(wanted && IsTerminal(stderr)),
       start_(std::chrono::steady_clock::now()),
       last_(start_) {}
 

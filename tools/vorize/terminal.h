@@ -20,7 +20,8 @@ bool IsTerminal(std::FILE* stream);
 // far through it the run is. Does nothing unless stderr is a terminal.
 class ProgressLine {
  public:
-  ProgressLine();
+  // `wanted` false (--quiet) shows nothing.
+  explicit ProgressLine(bool wanted);
   // Cheap to call for every record.
   void Update(uint64_t records, uint64_t bytes_read, uint64_t total_bytes);
   // Removes the line.

@@ -28,6 +28,7 @@ int RunCommand(int argc, char** argv);
 int CheckCommand(int argc, char** argv);
 int PendingCommand(int argc, char** argv);
 int TableCommand(int argc, char** argv);
+int KeysCommand(int argc, char** argv);
 
 // "vorize <command>: <message>" on stderr, one line.
 void Fail(std::string_view command, std::string_view message);
@@ -39,11 +40,6 @@ void Warn(std::string_view command, std::string_view message);
 // (reported as one line naming the subcommand).
 int ParseArguments(CLI::App* app, std::string_view command, int argc,
                    char** argv);
-
-// The options by which `run` and `check` read a printout against a layout:
-// --ini (required), --lines and --skip.
-void AddLayoutOptions(CLI::App* app, std::string* ini, int* lines,
-                      std::string* skip);
 
 }  // namespace tool
 }  // namespace vorize

@@ -1,0 +1,173 @@
+#include "vorize/host_settings.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+
+#include "platform/platform.h"
+#include "vorize/tool.h"
+
+namespace vorize {
+namespace tool {
+namespace {
+
+constexpr int kMaxLines = 255;
+
+bool SameName(const std::string& a, const char* b) {
+  std::string bb(b);
+  return a.size() == bb.size() &&
+         std::equal(a.begin(), a.end(), bb.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The value of `key` in [vorize], when the section has the key.
+std::optional<std::string> IniValue(const std::string& ini,
+                                    const std::vector<std::string>& present,
+                                    const char* key) {
+  for (const std::string& k : present) {
+    if (!SameName(k, key)) continue;
+    return platform::Current().GetProfileString(ini, kHostSection, key, "")
+        .value;
+  }
+  return std::nullopt;
+}
+
+bool ParseLines(const std::string& text, int* lines) {
+  if (text.empty() || text.size() > 3 ||
+      !std::all_of(text.begin(), text.end(),
+                   [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  *lines = std::stoi(text);
+  return *lines >= 1 && *lines <= kMaxLines;
+}
+
+}  // namespace
+
+const std::vector<HostKey>& HostKeys() {
+  static const auto* const kKeys = new std::vector<HostKey>{
+      {"lines",
+       "lines per raw record (default: the highest line the layout reads)"},
+      {"skip",
+       "a line that this pattern matches belongs to no raw record (page "
+       "headers, say)"},
+      {"record_start",
+       "a line that this pattern matches begins a raw record; without it, "
+       "raw records are cut by line count"},
+      {"controls",
+       "strip (the default) removes printer control bytes and escape "
+       "sequences from each line; keep leaves lines as they are"},
+  };
+  return *kKeys;
+}
+
+void AddLayoutOptions(CLI::App* app, LayoutOptions* o) {
+  app->add_option("--ini", o->ini,
+                  "the driver's INI file (section pbx; the tool's own "
+                  "settings in section vorize)")
+      ->required();
+  app->add_option(
+         "--lines", o->lines,
+         "lines per raw record (default: the highest line the layout reads)")
+      ->check(CLI::Range(1, kMaxLines));
+  app->add_option("--skip", o->skip,
+                  "lines matching this PCRE2 pattern belong to no raw record "
+                  "(page headers, say)");
+  app->add_option("--record-start", o->record_start,
+                  "a line matching this PCRE2 pattern begins a raw record "
+                  "(an empty pattern: cut by line count)");
+  app->add_option("--controls", o->controls,
+                  "strip (default) or keep printer control bytes")
+      ->check(CLI::IsMember({"strip", "keep"}));
+}
+
+int ResolveHostSettings(const LayoutOptions& o, const std::string& ini,
+                        HostSettings* s, std::string* error) {
+  const std::vector<std::string> present =
+      platform::Current().GetProfileKeys(ini, kHostSection);
+  auto where = [&](const char* key) {
+    return "INI file '" + o.ini + "', section vorize, key " + key + ": ";
+  };
+  auto pick = [&](const std::optional<std::string>& option, const char* key,
+                  std::string* value, std::string* source) {
+    if (option) {
+      *value = *option;
+      *source = "command line";
+      return;
+    }
+    if (std::optional<std::string> v = IniValue(ini, present, key)) {
+      *value = *v;
+      *source = "INI file";
+      return;
+    }
+    *source = "default";
+  };
+  s->shown.clear();
+
+  std::string value, source;
+  if (o.lines) {
+    s->lines = *o.lines;
+    s->shown.push_back({"lines", std::to_string(s->lines), "command line"});
+  } else if (std::optional<std::string> v = IniValue(ini, present, "lines")) {
+    if (!ParseLines(*v, &s->lines)) {
+      *error = where("lines") + "'" + *v + "' is no number from 1 to 255";
+      return kExitFailure;
+    }
+    s->shown.push_back({"lines", *v, "INI file"});
+  } else {
+    s->lines = 0;
+    s->shown.push_back({"lines", "", "default"});
+  }
+
+  struct PatternKey {
+    const char* key;
+    const char* option;
+    const std::optional<std::string>* given;
+    Pattern* pattern;
+  };
+  for (const PatternKey& p :
+       {PatternKey{"skip", "--skip", &o.skip, &s->skip},
+        PatternKey{"record_start", "--record-start", &o.record_start,
+                   &s->record_start}}) {
+    value.clear();
+    pick(*p.given, p.key, &value, &source);
+    std::string why;
+    if (!p.pattern->Compile(value, &why)) {
+      if (source == "command line") {
+        *error = std::string(p.option) + ": '" + value +
+                 "' is no valid PCRE2 pattern: " + why;
+        return kExitUsage;
+      }
+      *error = where(p.key) + "'" + value +
+               "' is no valid PCRE2 pattern: " + why;
+      return kExitFailure;
+    }
+    s->shown.push_back({p.key, value, source});
+  }
+
+  value = "strip";
+  pick(o.controls, "controls", &value, &source);
+  if (value != "strip" && value != "keep") {
+    *error = where("controls") + "'" + value + "' is neither strip nor keep";
+    return kExitFailure;
+  }
+  s->strip_controls = value == "strip";
+  s->shown.push_back({"controls", value, source});
+  return 0;
+}
+
+std::vector<std::string> UnknownHostKeys(const std::string& ini) {
+  std::vector<std::string> unknown;
+  for (const std::string& k :
+       platform::Current().GetProfileKeys(ini, kHostSection)) {
+    bool known = std::any_of(HostKeys().begin(), HostKeys().end(),
+                             [&](const HostKey& h) { return SameName(k, h.name); });
+    if (!known) unknown.push_back(k);
+  }
+  return unknown;
+}
+
+}  // namespace tool
+}  // namespace vorize
