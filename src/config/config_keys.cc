@@ -85,7 +85,8 @@ uint8_t ReadColumn(const std::string& file, const char* key) {
   return ReadPosition(file, key).column;
 }
 
-// ---- how a key shows in the listing ------------------------------------------
+// ---- how a key shows in the listing
+// ------------------------------------------
 
 void Pos(const FieldPos& field, ConfigRow* row) {
   row->line = field.line;
@@ -117,17 +118,17 @@ constexpr char kUnset[] = "unset (column 0)";
 
 // A service code key: the code text that stands for service number `I`.
 template <size_t I>
-constexpr ConfigKey ServiceCode(const char* name, const char* meaning) {
-  return ConfigKey{
-      name,
-      Kind::kText,
-      "",
-      kUnitText,
-      "empty",
-      "TEL",
-      meaning,
-      [](F f, K k, D c) { ReadText(f, k, &c->service_codes[I]); },
-      [](C c, R r) { Text(c.service_codes[I], r); }};
+constexpr ConfigKey ServiceCode(const char* name, const char* example,
+                                const char* meaning) {
+  return ConfigKey{name,
+                   Kind::kText,
+                   "",
+                   kUnitText,
+                   "empty",
+                   example,
+                   meaning,
+                   [](F f, K k, D c) { ReadText(f, k, &c->service_codes[I]); },
+                   [](C c, R r) { Text(c.service_codes[I], r); }};
 }
 
 const ConfigKey kKeys[] = {
@@ -384,19 +385,22 @@ const ConfigKey kKeys[] = {
      "Length of the ORIG_EXT field; at most 8 characters are kept.",
      [](F f, K k, D c) { c->orig_ext.length = ReadLength(f, k); },
      [](C c, R r) { Length(c.orig_ext.length, r); }},
-    ServiceCode<0>("IS_NULL_CODE", "Service 0: the code of no service."),
-    ServiceCode<1>("IS_FACILITIES_CODE", "Service 1: facilities."),
-    ServiceCode<2>("IS_TELEPHONY_CODE", "Service 2: telephony."),
-    ServiceCode<3>("IS_FAX_CODE", "Service 3: fax."),
-    ServiceCode<4>("IS_VIDEOTEX_CODE", "Service 4: videotex."),
-    ServiceCode<5>("IS_DATA_CODE", "Service 5: data."),
-    ServiceCode<6>("IS_X21_CODE", "Service 6: X.21."),
-    ServiceCode<7>("IS_TELEMATIC_CODE", "Service 7: telematic services."),
-    ServiceCode<8>("IS_BTX_CODE", "Service 8: BTX."),
-    ServiceCode<9>("IS_BILDVEBERT_CODE", "Service 9: picture transfer."),
-    ServiceCode<10>("IS_TELEFAX_CODE", "Service 10: telefax."),
-    ServiceCode<11>("IS_TELEX_CODE", "Service 11: telex."),
-    ServiceCode<12>("IS_ENDE_CODE",
+    ServiceCode<0>("IS_NULL_CODE", "NONE",
+                   "Service 0: the code of no service."),
+    ServiceCode<1>("IS_FACILITIES_CODE", "FAC", "Service 1: facilities."),
+    ServiceCode<2>("IS_TELEPHONY_CODE", "TEL", "Service 2: telephony."),
+    ServiceCode<3>("IS_FAX_CODE", "FAX", "Service 3: fax."),
+    ServiceCode<4>("IS_VIDEOTEX_CODE", "VTX", "Service 4: videotex."),
+    ServiceCode<5>("IS_DATA_CODE", "DATA", "Service 5: data."),
+    ServiceCode<6>("IS_X21_CODE", "X21", "Service 6: X.21."),
+    ServiceCode<7>("IS_TELEMATIC_CODE", "TMT",
+                   "Service 7: telematic services."),
+    ServiceCode<8>("IS_BTX_CODE", "BTX", "Service 8: BTX."),
+    ServiceCode<9>("IS_BILDVEBERT_CODE", "BILD",
+                   "Service 9: picture transfer."),
+    ServiceCode<10>("IS_TELEFAX_CODE", "TFAX", "Service 10: telefax."),
+    ServiceCode<11>("IS_TELEX_CODE", "TLX", "Service 11: telex."),
+    ServiceCode<12>("IS_ENDE_CODE", "END",
                     "Service 12: end. When several codes equal the field, "
                     "the highest number wins."),
 };

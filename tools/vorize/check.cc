@@ -297,8 +297,7 @@ void PrintPassed(const RawRecordText& r) {
 }
 
 void PrintItem(const TrialItem& item, int lines, int* shown,
-               const DriverConfig& config,
-               const std::vector<FieldSpan>& drawn,
+               const DriverConfig& config, const std::vector<FieldSpan>& drawn,
                const std::vector<FieldSpan>& read, bool color) {
   const RawRecordText& r = item.text;
   PrintPassed(r);
@@ -338,7 +337,8 @@ void PrintAdvice(const Options& o, const TrialSetup& setup,
     ++records;
     if (item.kind != Outcome::kRefused) ++accepted;
   }
-  const bool by_count = !framing.record_start || !framing.record_start->active();
+  const bool by_count =
+      !framing.record_start || !framing.record_start->active();
   std::vector<TrialItem> best_items;
   const std::vector<TrialItem>* source = &items;
   if (records > 0 && (records - accepted) * 2 > records && by_count) {
@@ -372,8 +372,8 @@ void PrintAdvice(const Options& o, const TrialSetup& setup,
   }
 }
 
-int TrySample(const Options& o, const TrialSetup& setup,
-              const Framing& framing, const DriverConfig& config, int lines,
+int TrySample(const Options& o, const TrialSetup& setup, const Framing& framing,
+              const DriverConfig& config, int lines,
               const std::string& ini_here) {
   std::vector<TrialItem> items;
   std::string error;
@@ -459,7 +459,8 @@ int CheckCommand(int argc, char** argv) {
   PrintHostSettings(settings, ini);
   std::cout << "\nA raw record has " << lines
             << (lines == 1 ? " line" : " lines")
-            << (settings.lines != 0 ? "" : " (the highest line the parser reads)")
+            << (settings.lines != 0 ? ""
+                                    : " (the highest line the parser reads)")
             << (settings.record_start.active()
                     ? ", framed by its first line (record_start)"
                     : ", framed by line count")

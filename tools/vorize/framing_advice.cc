@@ -127,12 +127,14 @@ std::string ToPattern(const std::vector<Token>& run, size_t n) {
   return out;
 }
 
-bool MatchesAny(const Pattern& p, const std::vector<const std::string*>& lines) {
+bool MatchesAny(const Pattern& p,
+                const std::vector<const std::string*>& lines) {
   return std::any_of(lines.begin(), lines.end(),
                      [&](const std::string* l) { return p.Search(*l); });
 }
 
-bool MatchesAll(const Pattern& p, const std::vector<const std::string*>& lines) {
+bool MatchesAll(const Pattern& p,
+                const std::vector<const std::string*>& lines) {
   return std::all_of(lines.begin(), lines.end(),
                      [&](const std::string* l) { return p.Search(*l); });
 }
@@ -148,9 +150,8 @@ Outcome TrialItem::Result() const {
   return o;
 }
 
-bool RunTrial(const TrialSetup& setup, const Framing& framing,
-              int max_records, std::vector<TrialItem>* items,
-              std::string* error) {
+bool RunTrial(const TrialSetup& setup, const Framing& framing, int max_records,
+              std::vector<TrialItem>* items, std::string* error) {
   items->clear();
   TrialDirectory trial;
   if (!trial.Create(error)) return false;
@@ -271,7 +272,8 @@ bool ProposeRecordStart(const std::vector<TrialItem>& items,
   }
   for (size_t n : {keep, run.size()}) {
     bool has_solid = false;
-    for (size_t i = 0; i < n; ++i) has_solid = has_solid || run[i].cls != Class::kBlank;
+    for (size_t i = 0; i < n; ++i)
+      has_solid = has_solid || run[i].cls != Class::kBlank;
     if (!has_solid) continue;
     Pattern p;
     std::string ignored;

@@ -40,9 +40,8 @@ struct TrialSetup {
 // the run directory's conversion table, never its stores), ended with
 // "dummy". Faults of the framing are items too. False with *error set when
 // the trial could not be made.
-bool RunTrial(const TrialSetup& setup, const Framing& framing,
-              int max_records, std::vector<TrialItem>* items,
-              std::string* error);
+bool RunTrial(const TrialSetup& setup, const Framing& framing, int max_records,
+              std::vector<TrialItem>* items, std::string* error);
 
 struct ShiftResult {
   int shift = 0;  // 0: none did better than nothing

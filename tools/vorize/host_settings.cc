@@ -28,7 +28,8 @@ std::optional<std::string> IniValue(const std::string& ini,
                                     const char* key) {
   for (const std::string& k : present) {
     if (!SameName(k, key)) continue;
-    return platform::Current().GetProfileString(ini, kHostSection, key, "")
+    return platform::Current()
+        .GetProfileString(ini, kHostSection, key, "")
         .value;
   }
   return std::nullopt;
@@ -127,10 +128,9 @@ int ResolveHostSettings(const LayoutOptions& o, const std::string& ini,
     const std::optional<std::string>* given;
     Pattern* pattern;
   };
-  for (const PatternKey& p :
-       {PatternKey{"skip", "--skip", &o.skip, &s->skip},
-        PatternKey{"record_start", "--record-start", &o.record_start,
-                   &s->record_start}}) {
+  for (const PatternKey& p : {PatternKey{"skip", "--skip", &o.skip, &s->skip},
+                              PatternKey{"record_start", "--record-start",
+                                         &o.record_start, &s->record_start}}) {
     value.clear();
     pick(*p.given, p.key, &value, &source);
     std::string why;
@@ -140,8 +140,8 @@ int ResolveHostSettings(const LayoutOptions& o, const std::string& ini,
                  "' is no valid PCRE2 pattern: " + why;
         return kExitUsage;
       }
-      *error = where(p.key) + "'" + value +
-               "' is no valid PCRE2 pattern: " + why;
+      *error =
+          where(p.key) + "'" + value + "' is no valid PCRE2 pattern: " + why;
       return kExitFailure;
     }
     s->shown.push_back({p.key, value, source});
@@ -162,8 +162,9 @@ std::vector<std::string> UnknownHostKeys(const std::string& ini) {
   std::vector<std::string> unknown;
   for (const std::string& k :
        platform::Current().GetProfileKeys(ini, kHostSection)) {
-    bool known = std::any_of(HostKeys().begin(), HostKeys().end(),
-                             [&](const HostKey& h) { return SameName(k, h.name); });
+    bool known =
+        std::any_of(HostKeys().begin(), HostKeys().end(),
+                    [&](const HostKey& h) { return SameName(k, h.name); });
     if (!known) unknown.push_back(k);
   }
   return unknown;

@@ -24,7 +24,8 @@ void Wrapped(std::ostream& out, const std::string& indent,
     size_t space = text.find(' ', at);
     if (space == std::string::npos) space = text.size();
     std::string word = text.substr(at, space - at);
-    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > kWidth) {
+    if (!line.empty() &&
+        indent.size() + line.size() + 1 + word.size() > kWidth) {
       out << indent << line << '\n';
       line.clear();
     }
@@ -62,8 +63,8 @@ void PrintAll(std::ostream& out) {
     out << '\n' << f->name << '\n';
     Wrapped(out, "  ", f->meaning);
   }
-  out << "\nKeys of section [vorize], read only by the vorize command "
-         "(options of the same name override them):\n";
+  out << "\nKeys of section [vorize], read only by the vorize command\n"
+         "(command-line options of the same name override them):\n";
   for (const HostKey& h : HostKeys()) {
     out << '\n' << h.name << '\n';
     Wrapped(out, "  ", h.meaning);

@@ -83,8 +83,8 @@ class Checker {
 
  private:
   void Add(std::string key, std::string what, std::string fix) {
-    out_.push_back(LayoutWarning{std::move(key), std::move(what),
-                                 std::move(fix)});
+    out_.push_back(
+        LayoutWarning{std::move(key), std::move(what), std::move(fix)});
   }
   const ConfigRow& Row(const char* key) const {
     for (const ConfigRow& r : rows_) {
@@ -130,7 +130,8 @@ class Checker {
       const ConfigKey* key = FindConfigKey(present);
       if (key == nullptr) continue;
       const std::string value =
-          platform::Current().GetProfileString(ini_, "pbx", key->name, "")
+          platform::Current()
+              .GetProfileString(ini_, "pbx", key->name, "")
               .value;
       const ConfigRow& row = Row(key->name);
       const std::string effect = Effect(row);
@@ -141,8 +142,10 @@ class Checker {
           (!positional || value.find(';', semicolon + 1) != std::string::npos ||
            !AllDigits(Trim(std::string_view(value).substr(semicolon + 1))))) {
         Add(key->name,
-            written + ": a \";\" starts no comment, the whole text is the "
-                      "value; the driver reads " + effect,
+            written +
+                ": a \";\" starts no comment, the whole text is the "
+                "value; the driver reads " +
+                effect,
             "put comments on lines of their own that start with \";\"");
         continue;
       }
@@ -151,8 +154,8 @@ class Checker {
             Trim(std::string_view(value).substr(0, semicolon));
         int32_t column = TextToIntOrZero(column_text);
         if (!column_text.empty() && !AllDigits(column_text)) {
-          Add(key->name, written + ": the column is no number; the driver reads " +
-                             effect,
+          Add(key->name,
+              written + ": the column is no number; the driver reads " + effect,
               "write the column as digits");
         } else if (column > kMaxColumn) {
           Add(key->name,
@@ -160,19 +163,20 @@ class Checker {
                   effect,
               "columns run from 1 to 255");
         }
-        if (semicolon != std::string::npos && key->kind == ConfigKeyKind::kPosition) {
+        if (semicolon != std::string::npos &&
+            key->kind == ConfigKeyKind::kPosition) {
           int32_t line = TextToIntOrZero(
               Trim(std::string_view(value).substr(semicolon + 1)));
           if (line < 1 || line > kMaxLine) {
             Add(key->name,
-                written + ": a raw record has at most 6 lines; the driver "
-                          "reads line 1",
+                written +
+                    ": a raw record has at most 6 lines; the driver "
+                    "reads line 1",
                 "give a line from 1 to 6");
           } else if (line > lines_) {
             Add(key->name,
-                written + ": line " + std::to_string(line) +
-                    " is beyond the " + std::to_string(lines_) +
-                    " lines of a raw record",
+                written + ": line " + std::to_string(line) + " is beyond the " +
+                    std::to_string(lines_) + " lines of a raw record",
                 "raise lines in section vorize, or correct the line");
           }
         }
@@ -211,7 +215,8 @@ class Checker {
       std::vector<std::string> keys = ConfiguredTimeKeys(c);
       if (!keys.empty()) {
         std::string list;
-        for (const std::string& k : keys) list += (list.empty() ? "" : ", ") + k;
+        for (const std::string& k : keys)
+          list += (list.empty() ? "" : ", ") + k;
         Add(keys.front(),
             "time mode 0 although time keys are set (" + list +
                 "): the driver reads no time and no duration",
@@ -232,10 +237,12 @@ class Checker {
     if (c.month_column != 0 && c.day_column != 0) return;
     std::string keys = c.month_column == 0 && c.day_column == 0
                            ? "MONTH_POS and DAY_POS"
-                           : c.month_column == 0 ? "MONTH_POS" : "DAY_POS";
+                       : c.month_column == 0 ? "MONTH_POS"
+                                             : "DAY_POS";
     Add(c.month_column == 0 ? "MONTH_POS" : "DAY_POS",
-        keys + " unset: the driver still reads the date from columns 1-2, "
-               "so it accepts no call whose line does not start with one",
+        keys +
+            " unset: the driver still reads the date from columns 1-2, "
+            "so it accepts no call whose line does not start with one",
         "give the columns of the month and the day");
   }
 
@@ -257,7 +264,8 @@ class Checker {
                   "column 1 of line 1; a \"1\" there (the first digit of an "
                   "extension or a day) holds every such call as offered, and "
                   "the next one on the same trunk replaces it"
-                : "unset: column 1 of line 1 holds a stage digit \"1\"-\"7\" on " +
+                : "unset: column 1 of line 1 holds a stage digit \"1\"-\"7\" "
+                  "on " +
                       Of(n, total) +
                       ", which the driver takes as the stage of an incoming "
                       "call: \"1\" is held and replaced by the next call on "
@@ -277,7 +285,8 @@ class Checker {
                 ? "unset: the driver reads the out-status of an outgoing call "
                   "from column 1 of line 1; anything there above \"1\" marks "
                   "the call as transferred"
-                : "unset: column 1 of line 1 holds a character above \"1\" on " +
+                : "unset: column 1 of line 1 holds a character above \"1\" "
+                  "on " +
                       Of(n, total) +
                       ", which the driver takes as a transferred outgoing call",
             "set OUT_STATUS_POS to the out-status's column, or to a column "
@@ -314,8 +323,9 @@ class Checker {
         if (field->line > static_cast<int>(r.size())) return false;
         std::string_view text = SubText(r[static_cast<size_t>(field->line - 1)],
                                         field->column, field->length);
-        size_t digits = static_cast<size_t>(std::count_if(
-            text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
+        size_t digits = static_cast<size_t>(
+            std::count_if(text.begin(), text.end(),
+                          [](char ch) { return ch >= '0' && ch <= '9'; }));
         return digits > kNumberCap;
       });
       if (sample_ != nullptr && n == 0) continue;

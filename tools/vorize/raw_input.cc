@@ -151,7 +151,8 @@ bool RawInput::ReadLine(std::string* error, bool* failed) {
       const char* start = buffer_.get() + begin_;
       const void* nl = std::memchr(start, '\n', end_ - begin_);
       if (nl != nullptr) {
-        const size_t len = static_cast<size_t>(static_cast<const char*>(nl) - start);
+        const size_t len =
+            static_cast<size_t>(static_cast<const char*>(nl) - start);
         line_.append(start, len);
         begin_ += len + 1;
         bytes_read_ += len + 1;

@@ -64,9 +64,9 @@ struct RawRecordText {
 bool StripControls(std::string* line);
 
 struct Framing {
-  int lines = 1;                           // lines per raw record, >= 1
-  const Pattern* skip = nullptr;           // may be null or inactive
-  const Pattern* record_start = nullptr;   // may be null or inactive
+  int lines = 1;                          // lines per raw record, >= 1
+  const Pattern* skip = nullptr;          // may be null or inactive
+  const Pattern* record_start = nullptr;  // may be null or inactive
   bool strip_controls = true;
   // Lines read before framing starts (not blank, not skipped) that are
   // dropped: check's trial of shifted framings.

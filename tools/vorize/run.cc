@@ -56,7 +56,7 @@ struct Counts {
   uint64_t incomplete = 0;  // cut short by the end of an input
   uint64_t cut = 0;         // cut short by the next record start
   uint64_t stray = 0;
-  uint64_t cleaned = 0;     // lines that lost printer control bytes
+  uint64_t cleaned = 0;                 // lines that lost printer control bytes
   std::map<int32_t, uint64_t> refused;  // by error code
 };
 
@@ -81,8 +81,8 @@ void WriteFault(std::ostream& out, const RawRecordText& r, int lines) {
           << lines << " lines of a raw record\n";
       break;
     case RawRecordText::kCutByStart:
-      out << "not run: the record start at line " << r.cut_at
-          << " comes after " << r.lines.size() << " of the " << lines
+      out << "not run: the record start at line " << r.cut_at << " comes after "
+          << r.lines.size() << " of the " << lines
           << " lines of a raw record\n";
       break;
     default:
@@ -116,7 +116,8 @@ void PrintSummary(const Counts& c, const std::string& store_note) {
     std::cerr << ", " << c.incomplete << " incomplete at the end of an input";
   if (c.cut > 0)
     std::cerr << ", " << c.cut << " cut short by the next record start";
-  if (c.stray > 0) std::cerr << ", " << Plural(c.stray, "stray line", "stray lines");
+  if (c.stray > 0)
+    std::cerr << ", " << Plural(c.stray, "stray line", "stray lines");
   std::cerr << "\n";
   if (c.cleaned > 0) {
     std::cerr << "vorize run: printer control bytes removed from "
@@ -179,7 +180,8 @@ int Run(const Options& o) {
     return kExitUsage;
   }
   if (!o.quiet) {
-    for (const LayoutWarning& w : CheckLayout(ini, o.layout.ini, lines, nullptr))
+    for (const LayoutWarning& w :
+         CheckLayout(ini, o.layout.ini, lines, nullptr))
       Warn(kCommand, FormatWarning(w));
   }
   std::ofstream rejects_file;
