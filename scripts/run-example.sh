@@ -17,8 +17,11 @@ trap 'rm -rf "$run_dir"' EXIT
 if [[ -f $dir/conversion.csv ]]; then
   build/release/tools/vorize table build "$dir/conversion.csv" -o "$run_dir/TRUVCNVT.INT" >/dev/null
 fi
-# Year-less printouts take their year from today's date; pin it so that the
-# example always prints the same calls.
-VORIZE_TODAY=${VORIZE_TODAY:-20261212} \
-  build/release/tools/vorize run --ini "$root/$dir/layout.ini" --run-dir "$run_dir" \
-  "$root/$dir/printout.txt"
+# Year-less printouts take their year from today's date; pin it to a day
+# after the example's calls, so that it always prints the same calls. Run
+# from the example's directory, so that refusals name printout.txt as its
+# README does; the stores go to the temporary run directory.
+cd "$dir"
+VORIZE_TODAY=${VORIZE_TODAY:-20250105} \
+  "$root/build/release/tools/vorize" run --ini layout.ini --run-dir "$run_dir" \
+  printout.txt
