@@ -29,6 +29,7 @@
 #include "vorize/layout_warnings.h"
 #include "vorize/paths.h"
 #include "vorize/raw_input.h"
+#include "vorize/side_files.h"
 #include "vorize/terminal.h"
 #include "vorize/text_table.h"
 #include "vorize/tool.h"
@@ -455,6 +456,12 @@ int CheckCommand(int argc, char** argv) {
     setup.ini = ini;
     setup.run_dir = o.run_dir;
   }
+  // The side files of the run directory, looked at only: damage is reported
+  // as a run would, and no option silences it.
+  std::string prefix = o.run_dir == "." ? "" : o.run_dir;
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  for (const std::string& report : InspectSideFiles(prefix))
+    Warn(kCommand, report);
   PrintConfig(config, ini);
   PrintHostSettings(settings, ini);
   std::cout << "\nA raw record has " << lines

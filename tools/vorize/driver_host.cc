@@ -25,6 +25,21 @@ DriverHost::~DriverHost() {
     DrvProcessEnd(dummy.data());
   }
   if (handle_ != 0) DrvProcessClose(handle_);
+  if (on_event_) DrvSetEventSink(nullptr, nullptr);
+}
+
+void DriverHost::SetEventHandler(EventHandler handler) {
+  on_event_ = std::move(handler);
+  if (on_event_) {
+    DrvSetEventSink(&DriverHost::OnEvent, this);
+  } else {
+    DrvSetEventSink(nullptr, nullptr);
+  }
+}
+
+void VZ_CALL DriverHost::OnEvent(void* context, const VzEvent* event) {
+  DriverHost* self = static_cast<DriverHost*>(context);
+  if (self->on_event_ && event != nullptr) self->on_event_(*event);
 }
 
 bool DriverHost::Open(const std::string& ini_path, std::string* error) {

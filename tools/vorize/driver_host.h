@@ -8,8 +8,11 @@
 #define VORIZE_TOOLS_VORIZE_DRIVER_HOST_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "vorize/vorize.h"
 
 namespace vorize {
 namespace tool {
@@ -39,6 +42,12 @@ class DriverHost {
   DriverHost(const DriverHost&) = delete;
   DriverHost& operator=(const DriverHost&) = delete;
 
+  // Receives what the driver reports (dropped held entries, damaged side
+  // files) while this host lives; set before Open to see everything. The
+  // event and its pointers are valid during the call only.
+  using EventHandler = std::function<void(const VzEvent& event)>;
+  void SetEventHandler(EventHandler handler);
+
   // REQUIRES: `ini_path` names an existing file in at most 80 characters,
   // as seen from the current directory.
   bool Open(const std::string& ini_path, std::string* error);
@@ -55,6 +64,9 @@ class DriverHost {
   bool End(const std::string& run_dir, int* error_code);
 
  private:
+  static void VZ_CALL OnEvent(void* context, const VzEvent* event);
+
+  EventHandler on_event_;
   int32_t handle_ = 0;
   bool running_ = false;
   std::vector<uint8_t> records_;  // VZ_SLOT_COUNT slots of VZ_SLOT_SIZE bytes

@@ -1,6 +1,7 @@
 // vorize pending: the calls held in PROC.SV and PROC.OF of a run directory.
 // Inspection half: reads the files with the core's layouts.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "store/pending_store.h"
 #include "vorize/call_row.h"
 #include "vorize/paths.h"
+#include "vorize/side_files.h"
 #include "vorize/store_file.h"
 #include "vorize/text_table.h"
 #include "vorize/tool.h"
@@ -119,6 +121,19 @@ int PendingCommand(int argc, char** argv) {
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   bool ok = ListStore(prefix, PendingStore::Kind::kIncomingStages);
   ok = ListStore(prefix, PendingStore::Kind::kOverflow) && ok;
+  // Copies of damaged stores that runs kept before replacing them.
+  const std::vector<std::string> copies = DamagedCopies(prefix);
+  if (!copies.empty()) {
+    std::cout << "Kept copies of damaged stores (the bytes a run could not "
+                 "read, for a look by hand):\n";
+    for (const std::string& name : copies) {
+      std::error_code ec;
+      auto size = std::filesystem::file_size(prefix + name, ec);
+      std::cout << "  " << prefix << name;
+      if (!ec) std::cout << " (" << size << " bytes)";
+      std::cout << '\n';
+    }
+  }
   return ok ? kExitOk : kExitFailure;
 }
 

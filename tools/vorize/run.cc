@@ -27,6 +27,7 @@
 #include "vorize/output.h"
 #include "vorize/paths.h"
 #include "vorize/raw_input.h"
+#include "vorize/side_files.h"
 #include "vorize/store_file.h"
 #include "vorize/terminal.h"
 #include "vorize/tool.h"
@@ -46,6 +47,7 @@ struct Options {
   bool quiet = false;
   std::string format = "csv";
   std::string rejects;
+  std::string orphans;
   std::vector<std::string> inputs;
 };
 
@@ -58,6 +60,7 @@ struct Counts {
   uint64_t stray = 0;
   uint64_t cleaned = 0;                 // lines that lost printer control bytes
   std::map<int32_t, uint64_t> refused;  // by error code
+  std::map<int32_t, uint64_t> dropped;  // held entries, by reason
 };
 
 std::string LineRange(const RawRecordText& r) {
@@ -94,6 +97,53 @@ void WriteFault(std::ostream& out, const RawRecordText& r, int lines) {
 
 std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A file the run writes beside its calls: --rejects, --orphans.
+bool OpenSideOutput(const std::string& path, const char* what,
+                    std::ofstream* file) {
+  file->open(path, std::ios::binary | std::ios::trunc);
+  if (file->is_open()) return true;
+  Fail(kCommand, std::string("cannot write ") + what + " file '" + path +
+                     "': " + std::strerror(errno));
+  return false;
+}
+
+// Whether a file can be made in `dir`: the stores are saved there at the
+// end, and a run that cannot save them should not read its input at all.
+bool CheckWritable(const std::string& dir, std::string* error) {
+  std::string probe = dir + "/.vorize-write-XXXXXX";
+  std::vector<char> name(probe.begin(), probe.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    *error = "run directory '" + dir +
+             "' cannot be written, so the pending-call stores could not be "
+             "saved: " +
+             std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(name.data());
+  return true;
+}
+
+void PrintDropped(const Counts& c, const std::string& orphans) {
+  uint64_t total = 0;
+  std::string by_reason;
+  for (const auto& [reason, n] : c.dropped) {
+    total += n;
+    by_reason += (by_reason.empty() ? "" : ", ") +
+                 std::string(DropReasonName(reason)) + " " + std::to_string(n);
+  }
+  if (total == 0) return;
+  std::cerr << "vorize run: " << Plural(total, "held entry", "held entries")
+            << " left the stores without becoming a call (" << by_reason << ")";
+  if (orphans.empty()) {
+    std::cerr << "; --orphans FILE writes them as rows to bill by hand\n";
+  } else {
+    std::cerr << "; written to " << orphans << "\n";
+  }
 }
 
 void PrintSummary(const Counts& c, const std::string& store_note) {
@@ -184,16 +234,24 @@ int Run(const Options& o) {
          CheckLayout(ini, o.layout.ini, lines, nullptr))
       Warn(kCommand, FormatWarning(w));
   }
+  if (!CheckWritable(o.run_dir, &error)) {
+    Fail(kCommand, error);
+    return kExitFailure;
+  }
   std::ofstream rejects_file;
   std::ostream* rejects = &std::cerr;
   if (!o.rejects.empty()) {
-    rejects_file.open(o.rejects, std::ios::binary | std::ios::trunc);
-    if (!rejects_file.is_open()) {
-      Fail(kCommand, "cannot write rejects file '" + o.rejects +
-                         "': " + std::strerror(errno));
+    if (!OpenSideOutput(o.rejects, "rejects", &rejects_file))
       return kExitFailure;
-    }
     rejects = &rejects_file;
+  }
+  std::ofstream orphans_file;
+  std::unique_ptr<OrphanWriter> orphans;
+  if (!o.orphans.empty()) {
+    if (!OpenSideOutput(o.orphans, "orphans", &orphans_file))
+      return kExitFailure;
+    orphans = std::make_unique<OrphanWriter>(o.format, &orphans_file);
+    orphans->Begin();
   }
   if (::chdir(o.run_dir.c_str()) != 0) {
     Fail(kCommand, "cannot enter run directory '" + o.run_dir +
@@ -203,7 +261,33 @@ int Run(const Options& o) {
 
   // The driver's stores live in the current directory (the run directory),
   // and so does the conversion table, which it opens by its bare name.
+  // Declared before the driver, whose last events may come as it goes.
+  Counts counts;
+  const std::string dir_prefix =
+      o.run_dir == "." ? "" : o.run_dir + (o.run_dir.back() == '/' ? "" : "/");
   DriverHost driver;
+  driver.SetEventHandler([&](const VzEvent& e) {
+    auto text = [](const uint8_t* p) {
+      return p == nullptr
+                 ? std::string()
+                 : std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+    };
+    if (e.kind == VZ_EVENT_DAMAGED) {
+      // No option silences this: the run goes on without what it lost.
+      const std::string kept = text(e.kept_as);
+      std::cout.flush();
+      std::cerr << "vorize run: "
+                << DamageReport(e.store, dir_prefix + text(e.file), e.reason,
+                                kept.empty() ? kept : dir_prefix + kept, false)
+                << std::endl;
+      return;
+    }
+    // Entries emptied unsaved belong to trial and failed runs, whose input
+    // is run again.
+    if (e.kind != VZ_EVENT_DROPPED || e.reason == VZ_DROP_DISCARDED) return;
+    ++counts.dropped[e.reason];
+    if (orphans) orphans->Write(e.store, e.reason, e.entry, e.entry_size);
+  });
   if (!driver.Open(ini_for_driver, &error) || !driver.Start("", &error)) {
     Fail(kCommand, error);
     return kExitFailure;
@@ -220,7 +304,6 @@ int Run(const Options& o) {
   // watches them beside the refusals on standard error.
   const bool live = input.live() || IsTerminal(stdout);
   ProgressLine progress(!o.quiet);
-  Counts counts;
   RawRecordText record;
   writer->Begin();
   if (live) writer->Flush();
@@ -282,7 +365,14 @@ int Run(const Options& o) {
                        o.run_dir + "' failed: " + std::strerror(code));
     return kExitFailure;
   }
+  orphans_file.flush();
   PrintSummary(counts, StoreNote());
+  PrintDropped(counts, o.orphans);
+  if (!o.orphans.empty() && !orphans_file) {
+    Fail(kCommand, "writing the orphans file '" + o.orphans +
+                       "' failed: " + std::strerror(errno));
+    return kExitFailure;
+  }
   return kExitOk;
 }
 
@@ -307,6 +397,10 @@ int RunCommand(int argc, char** argv) {
   app.add_option(
       "--rejects", o.rejects,
       "write refused raw records to this file instead of standard error");
+  app.add_option("--orphans", o.orphans,
+                 "write each held entry that leaves a store without becoming "
+                 "a call to this file, as rows like the calls (CSV or JSON "
+                 "Lines) with its store and reason");
   app.add_flag("--quiet,-q", o.quiet,
                "no layout warnings and no progress line");
   app.add_option("input", o.inputs,
