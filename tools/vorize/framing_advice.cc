@@ -203,7 +203,7 @@ bool RunTrial(const TrialSetup& setup, const Framing& framing, int max_records,
       if (!error->empty()) ok = false;
     }
     int ignored = 0;
-    driver.End("dummy", &ignored);  // the trial writes no store
+    driver.End(VZ_RUN_DIR_DUMMY, &ignored);  // the trial writes no store
   }
   // Leave the trial directory before it is removed.
   int left = ::chdir(home.c_str());
