@@ -21,11 +21,10 @@ endif()
 
 # The reference of the INI keys the driver reads. It comes with the key table
 # and may not be in every tree yet; it is installed when it is there.
-set(VORIZE_KEY_REFERENCE ${PROJECT_SOURCE_DIR}/docs/keys.md CACHE FILEPATH
-    "The INI key reference installed with the documentation")
-if(EXISTS ${VORIZE_KEY_REFERENCE})
-  install(FILES ${VORIZE_KEY_REFERENCE} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
+# The reference of the driver's INI keys, generated from the key table and
+# kept equal to `vorize keys` by a test.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/keys.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- the CMake package -----------------------------------------------------------
 include(CMakePackageConfigHelpers)
