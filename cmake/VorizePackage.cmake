@@ -19,8 +19,6 @@ if(TARGET vorize_tool)
   endif()
 endif()
 
-# The reference of the INI keys the driver reads. It comes with the key table
-# and may not be in every tree yet; it is installed when it is there.
 # The reference of the driver's INI keys, generated from the key table and
 # kept equal to `vorize keys` by a test.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/keys.txt
