@@ -2,13 +2,15 @@
 // same entry points: every listed function is declared with the argument
 // bytes the list gives its decorated Windows name, the header declares no
 // other, and the ordinal noted at each declaration is the listed one.
+#include <cctype>
 #include <cstddef>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,23 +44,49 @@ std::map<std::string, int> Listed() {
   };
 }
 
-// Each "VZ_CALL Name(" of the header, with the "ordinal N" noted between it
-// and the next declaration.
+bool IsWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Where each "VZ_CALL Name(" of the header starts, with its name.
+std::vector<std::pair<size_t, std::string>> Declarations(
+    const std::string& header) {
+  std::vector<std::pair<size_t, std::string>> found;
+  const std::string mark = "VZ_CALL";
+  for (size_t at = header.find(mark); at != std::string::npos;
+       at = header.find(mark, at + 1)) {
+    if (at > 0 && IsWordChar(header[at - 1])) continue;
+    size_t i = at + mark.size();
+    if (i >= header.size() || !std::isspace(static_cast<unsigned char>(header[i])))
+      continue;
+    while (i < header.size() && std::isspace(static_cast<unsigned char>(header[i]))) ++i;
+    size_t name_start = i;
+    while (i < header.size() && IsWordChar(header[i])) ++i;
+    if (i == name_start) continue;  // "VZ_CALL *", a pointer type
+    std::string name = header.substr(name_start, i - name_start);
+    while (i < header.size() && std::isspace(static_cast<unsigned char>(header[i]))) ++i;
+    if (i < header.size() && header[i] == '(') found.emplace_back(at, name);
+  }
+  return found;
+}
+
+// Each declared entry point with the "ordinal N" noted between it and the
+// next declaration (0 when none is).
 std::map<std::string, int> Declared(const std::string& header) {
-  static const std::regex kDeclaration(R"(\bVZ_CALL\s+(\w+)\s*\()");
-  static const std::regex kOrdinal(R"(ordinal\s+(\d+))");
   std::map<std::string, int> declared;
-  auto it = std::sregex_iterator(header.begin(), header.end(), kDeclaration);
-  for (const auto end = std::sregex_iterator(); it != end;) {
-    std::string name = (*it)[1];
-    auto from = (*it)[0].second;
-    auto next = std::next(it);
-    auto to = next == end ? header.end() : (*next)[0].first;
-    std::smatch ordinal;
-    declared[name] = std::regex_search(from, to, ordinal, kOrdinal)
-                         ? std::stoi(ordinal[1])
-                         : 0;
-    it = next;
+  const auto found = Declarations(header);
+  for (size_t k = 0; k < found.size(); ++k) {
+    size_t end = k + 1 < found.size() ? found[k + 1].first : header.size();
+    size_t at = header.find("ordinal", found[k].first);
+    int ordinal = 0;
+    if (at != std::string::npos && at < end) {
+      size_t i = at + 7;
+      while (i < end && header[i] == ' ') ++i;
+      while (i < end && std::isdigit(static_cast<unsigned char>(header[i]))) {
+        ordinal = ordinal * 10 + (header[i++] - '0');
+      }
+    }
+    declared[found[k].second] = ordinal;
   }
   return declared;
 }
