@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -20,24 +22,47 @@ bool IsStdin(const InputFile& f) { return f.name == "-"; }
 // Takes the form feeds out of `line` and answers whether anything but
 // characters of code 0 to 32 is left.
 bool CleanLine(std::string* line) {
-  bool blank = true;
-  size_t out = 0;
-  for (char c : *line) {
-    if (c == '\f') continue;
-    if (static_cast<unsigned char>(c) > 32) blank = false;
-    (*line)[out++] = c;
+  if (std::memchr(line->data(), '\f', line->size()) != nullptr) {
+    line->erase(std::remove(line->begin(), line->end(), '\f'), line->end());
   }
-  line->resize(out);
-  return !blank;
+  // Most lines answer at their first character.
+  return std::any_of(line->begin(), line->end(), [](char c) {
+    return static_cast<unsigned char>(c) > 32;
+  });
+}
+
+// The index of the first byte below 0x20 in `s` from `i` on, or its size.
+// Eight bytes at a time: a word has such a byte exactly when subtracting
+// 0x20 from every byte borrows into a byte that was below 0x80.
+size_t FindControl(const std::string& s, size_t i) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  const size_t n = s.size();
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (((w - kOnes * 0x20) & ~w & kHigh) != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(s[i]) < 0x20) return i;
+  }
+  return n;
 }
 
 }  // namespace
 
 bool StripControls(std::string* line) {
   std::string& s = *line;
-  size_t out = 0;
   const size_t n = s.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Nearly every line has no control byte but tabs and form feeds, and is
+  // left as it is.
+  size_t first = FindControl(s, 0);
+  while (first < n && (s[first] == '\t' || s[first] == '\f')) {
+    first = FindControl(s, first + 1);
+  }
+  if (first == n) return false;
+  size_t out = first;
+  for (size_t i = first; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 || c == '\t' || c == '\f') {
       s[out++] = s[i];
