@@ -30,10 +30,10 @@
 #include <string>
 
 #include "config/driver_config.h"
-#include "driver/run_state.h"
 #include "parse/call_record.h"
 #include "parse/line_parser.h"
 #include "parse/raw_record.h"
+#include "store/run_state.h"
 
 namespace vorize {
 namespace {
@@ -92,7 +92,7 @@ struct Host {
     raw.SetLine(1, true, kLine2);
   }
 
-  RunState run;
+  RunState run{record::kStoreKeyLayout};
   RawRecord raw;
   uint8_t records[record::kSlotSize * record::kSlotCount] = {};
   uint8_t date[7] = {};

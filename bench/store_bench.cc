@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "parse/call_record.h"
+#include "parse/number_conversion.h"
 #include "store/conversion_table.h"
 #include "store/pending_store.h"
 #include "testing/fake_platform.h"
+#include "testing/table_scan.h"
 #include "util/coding.h"
 #include "util/field_text.h"
 
@@ -61,7 +63,7 @@ void BM_ConvertNumberByScan(benchmark::State& state) {
     for (size_t len = 16; len > 0; --len) {
       std::string p = probe.substr(0, len);
       p.resize(16, ' ');
-      benchmark::DoNotOptimize(table.FindByScan(p));
+      benchmark::DoNotOptimize(testing::FindByScan(table, p));
     }
   }
 }
@@ -71,7 +73,8 @@ BENCHMARK(BM_ConvertNumberByScan)->Arg(10)->Arg(500);
 // that sits in the middle of it.
 void BM_PutTakeFullStore(benchmark::State& state) {
   testing::TempDir dir;
-  PendingStore store(PendingStore::Kind::kIncomingStages);
+  PendingStore store(PendingStore::Kind::kIncomingStages,
+                     record::kStoreKeyLayout);
   store.Load(dir.path());
   std::vector<uint8_t> entry(sv_entry::kSize, 0);
   uint8_t* rec = entry.data() + sv_entry::kRecord;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "parse/call_record.h"
 #include "store/pending_store.h"
 #include "store/store_events.h"
 #include "store/store_image.h"
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = data[0];
   vorize::PendingStore store((choice & 1) != 0
                                  ? vorize::PendingStore::Kind::kOverflow
-                                 : vorize::PendingStore::Kind::kIncomingStages);
+                                 : vorize::PendingStore::Kind::kIncomingStages,
+                             vorize::record::kStoreKeyLayout);
   // Mostly the driver's capacity; now and then a small one.
   const uint16_t capacity =
       (choice & 0x80) != 0 ? static_cast<uint16_t>((choice >> 1) & 7) : 100;

@@ -16,10 +16,12 @@
 
 #include "fuzz_support.h"
 #include "parse/call_record.h"
+#include "parse/number_conversion.h"
 #include "store/conversion_table.h"
 #include "store/store_events.h"
 #include "store/store_image.h"
 #include "testing/fake_platform.h"
+#include "testing/table_scan.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ void VZ_CALL OnEvent(void* context, const VzEvent* event) {
 }
 
 void CheckFind(const vorize::ConversionTable& table, std::string_view probe) {
-  FUZZ_CHECK(table.Find(probe) == table.FindByScan(probe));
+  FUZZ_CHECK(table.Find(probe) == vorize::testing::FindByScan(table, probe));
 }
 
 }  // namespace

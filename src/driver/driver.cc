@@ -1,10 +1,8 @@
 #include "driver/driver.h"
 
-#include <array>
 #include <cstring>
-#include <memory>
 
-#include "driver/run_state.h"
+#include "driver/driver_state.h"
 #include "driver/save_marker.h"
 #include "parse/call_record.h"
 #include "parse/line_parser.h"
@@ -14,27 +12,13 @@ namespace vorize {
 namespace driver {
 namespace {
 
-struct HandleSlot {
-  DriverConfig config;
-  bool initialised = false;
-};
-
-// Slot i holds handle i + 1. Process-wide, as the host expects.
-std::array<std::unique_ptr<HandleSlot>, kMaxHandles>& Handles() {
-  static auto* handles =
-      new std::array<std::unique_ptr<HandleSlot>, kMaxHandles>();
-  return *handles;
-}
+static_assert(kMaxHandles ==
+                  std::tuple_size<decltype(DriverState::handles)>::value,
+              "one slot per handle");
 
 HandleSlot* SlotOf(int32_t handle) {
   if (handle < 1 || handle > kMaxHandles) return nullptr;
-  return Handles()[static_cast<size_t>(handle - 1)].get();
-}
-
-// The lines of the record being parsed; one copy per process, reused.
-RawRecord& LineCopy() {
-  static RawRecord* raw = new RawRecord();
-  return *raw;
+  return State().handles[static_cast<size_t>(handle - 1)].get();
 }
 
 // Copies the lines the parser can address (1..6 and the last one) out of the
@@ -64,7 +48,7 @@ std::string ArgumentText(const uint8_t* text) {
 }
 
 int32_t GetHandle() {
-  auto& handles = Handles();
+  auto& handles = State().handles;
   for (int32_t i = 0; i < kMaxHandles; ++i) {
     if (!handles[static_cast<size_t>(i)]) {
       handles[static_cast<size_t>(i)].reset(new HandleSlot());
@@ -76,7 +60,7 @@ int32_t GetHandle() {
 
 void CloseHandle(int32_t handle) {
   if (SlotOf(handle) != nullptr)
-    Handles()[static_cast<size_t>(handle - 1)].reset();
+    State().handles[static_cast<size_t>(handle - 1)].reset();
 }
 
 void Version(uint8_t* result) {
@@ -94,7 +78,7 @@ bool InitDriver(int32_t handle, const std::string& ini_file) {
   slot->config = config;
   slot->initialised = true;
 
-  RunState& run = GlobalRunState();
+  RunState& run = State().run;
   run.incoming.set_capacity(100);
   run.overflow.set_capacity(100);
   run.incoming.Discard();
@@ -102,7 +86,7 @@ bool InitDriver(int32_t handle, const std::string& ini_file) {
 }
 
 void ProcessStart(const std::string& run_dir) {
-  RunState& run = GlobalRunState();
+  RunState& run = State().run;
   run.table.Load();
   // A save of the pair that never finished: each store is reported after
   // its own load, and used as it is.
@@ -114,7 +98,7 @@ void ProcessStart(const std::string& run_dir) {
 }
 
 void ProcessEnd(const std::string& run_dir) {
-  RunState& run = GlobalRunState();
+  RunState& run = State().run;
   run.table.Release();
   if (run_dir == kDummyRunDir) return;
   if (!run.incoming.is_open() && !run.overflow.is_open()) return;
@@ -142,17 +126,17 @@ int32_t ProcessLine(int32_t handle, const VzLineList* lines, uint8_t* records,
     if (error_code != nullptr) *error_code = record::kErrBadCall;
     return record::kResultRejected;
   }
-  RawRecord& raw = LineCopy();
+  RawRecord& raw = State().line_copy;
   CopyLines(*lines, &raw);
   LineCall call{records, date, record_count, reserved, error_code};
-  return ProcessRawRecord(slot->config, raw, GlobalRunState(), call);
+  return ProcessRawRecord(slot->config, raw, State().run, call);
 }
 
 void SetEventSink(VzEventSink sink, void* context) {
-  GlobalRunState().events.Set(sink, context);
+  State().run.events.Set(sink, context);
 }
 
-bool InsideEventSink() { return GlobalRunState().events.in_sink(); }
+bool InsideEventSink() { return State().run.events.in_sink(); }
 
 }  // namespace driver
 }  // namespace vorize

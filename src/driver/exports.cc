@@ -4,31 +4,31 @@
 #include <new>
 
 #include "driver/driver.h"
+#include "driver/driver_state.h"
 #include "platform/platform.h"
 #include "util/io_error.h"
 #include "vorize/vorize.h"
 
 namespace {
 
-int32_t g_last_error = 0;
-
 // Runs `body`, recording 0 on a normal end or the system's error code when it
 // ends abnormally. Returns true on a normal end.
 template <typename Body>
 bool Guard(Body body) {
-  g_last_error = 0;
+  int32_t& last_error = vorize::driver::State().last_error;
+  last_error = 0;
   try {
     body();
     return true;
   } catch (const vorize::IoError& e) {
-    g_last_error =
+    last_error =
         e.code() != 0 ? e.code() : vorize::platform::OutOfMemoryError();
   } catch (const std::bad_alloc&) {
-    g_last_error = vorize::platform::OutOfMemoryError();
+    last_error = vorize::platform::OutOfMemoryError();
   } catch (...) {
     // No other failure is raised on purpose; report it as the nearest thing
     // the host can act on rather than let it unwind into the host.
-    g_last_error = vorize::platform::OutOfMemoryError();
+    last_error = vorize::platform::OutOfMemoryError();
   }
   return false;
 }
@@ -106,7 +106,9 @@ int32_t VZ_CALL DrvProcessLine(int32_t handle, const VzLineList* lines, int32_t,
   return result;
 }
 
-int32_t VZ_CALL DrvLastError(void) { return g_last_error; }
+int32_t VZ_CALL DrvLastError(void) {
+  return vorize::driver::State().last_error;
+}
 
 void VZ_CALL DrvSetEventSink(VzEventSink sink, void* context) {
   if (Reentered()) return;

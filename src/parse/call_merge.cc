@@ -7,10 +7,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/run_state.h"
 #include "parse/call_record.h"
 #include "parse/decoders.h"
+#include "parse/number_conversion.h"
 #include "parse/parse_state.h"
+#include "store/run_state.h"
 #include "util/coding.h"
 #include "util/text.h"
 
@@ -76,21 +77,21 @@ void SettleExtension(uint8_t* rec, std::string_view text) {
 // A record whose fields failed to decode takes nothing and puts nothing. A
 // Put carries on in the store whatever earlier Takes of the call passed on.
 
-bool TakeFrom(PendingStore& store, uint8_t* buffer, ParseState* state) {
-  if (state->stores_frozen) return false;
+bool TakeFrom(PendingStore& store, uint8_t* buffer, MergeBuffers* m) {
+  if (m->stores_frozen) return false;
   return store.Take(buffer);
 }
 
-void PutTo(PendingStore& store, const uint8_t* buffer, ParseState* state) {
-  if (state->stores_frozen) return;
+void PutTo(PendingStore& store, const uint8_t* buffer, MergeBuffers* m) {
+  if (m->stores_frozen) return;
   store.Put(buffer);
-  state->taken_count = 0;
+  m->taken_count = 0;
 }
 
 void NoteTaken(const PendingStore& store, const uint8_t* buffer,
-               ParseState* state) {
-  if (state->taken_count < 2) {
-    state->taken[state->taken_count++] = {&store, buffer};
+               MergeBuffers* m) {
+  if (m->taken_count < 2) {
+    m->taken[m->taken_count++] = {&store, buffer};
   }
 }
 
@@ -107,13 +108,14 @@ void FillOverflowBuffer(const ParseState& state, const uint8_t* rec,
 // Joins the record with the held segment that ends where it starts: the
 // call keeps the first segment's date, start and wait and sums durations.
 void MergeOverflow(const DriverConfig& config, const RawRecord& raw,
-                   RunState& run, const LineCall& call, ParseState* state) {
+                   RunState& run, const LineCall& call, ParseState* state,
+                   MergeBuffers* m) {
   uint8_t* rec = call.records;
   if (!run.overflow.HoldsKeyOf(rec)) return;  // Take would find nothing
-  uint8_t* buffer = state->of_buffer;
+  uint8_t* buffer = m->of_buffer;
   FillOverflowBuffer(*state, rec, buffer);
-  if (!TakeFrom(run.overflow, buffer, state)) return;
-  NoteTaken(run.overflow, buffer, state);
+  if (!TakeFrom(run.overflow, buffer, m)) return;
+  NoteTaken(run.overflow, buffer, m);
 
   const uint8_t* stored = buffer + of_entry::kRecord;
   state->date.Assign(GetText(buffer + of_entry::kDate, DateText::capacity()));
@@ -136,36 +138,38 @@ void MergeOverflow(const DriverConfig& config, const RawRecord& raw,
 
 // --- PROC.SV -------------------------------------------------------------
 
-void PutStage(RunState& run, const uint8_t* rec, ParseState* state) {
-  uint8_t* buffer = state->sv_put;
-  SetText(buffer + sv_entry::kStatus, 1, state->status.view());
-  SetText(buffer + sv_entry::kParty, 24, state->party.view());
+void PutStage(RunState& run, const uint8_t* rec, const ParseState& state,
+              MergeBuffers* m) {
+  uint8_t* buffer = m->sv_put;
+  SetText(buffer + sv_entry::kStatus, 1, state.status.view());
+  SetText(buffer + sv_entry::kParty, 24, state.party.view());
   std::memcpy(buffer + sv_entry::kRecord, rec, record::kSize);
-  PutTo(run.incoming, buffer, state);
+  PutTo(run.incoming, buffer, m);
 }
 
 // On true the take buffer holds the stored stage; the found entry is gone
 // either way.
-bool TakeStage(RunState& run, const uint8_t* rec, ParseState* state) {
-  uint8_t* buffer = state->sv_take;
+bool TakeStage(RunState& run, const uint8_t* rec, MergeBuffers* m) {
+  uint8_t* buffer = m->sv_take;
   std::memcpy(buffer + sv_entry::kRecord, rec, record::kSize);
-  return TakeFrom(run.incoming, buffer, state);
+  return TakeFrom(run.incoming, buffer, m);
 }
 
 // Joins an incoming record with its held stage by the status character.
-void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
+void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state,
+                        MergeBuffers* m) {
   const OneChar& status = state->status;
   if (IsChar(status, '1')) {
-    PutStage(run, rec, state);
+    PutStage(run, rec, *state, m);
     state->outcome = Outcome::kHeld;
     return;
   }
   if (status.size() != 1 || status.view()[0] < '2' || status.view()[0] > '7') {
     return;  // any other status: the record is a call of its own
   }
-  uint8_t* taken = state->sv_take;
-  if (!TakeStage(run, rec, state)) return;  // delivered unchanged
-  NoteTaken(run.incoming, taken, state);
+  uint8_t* taken = m->sv_take;
+  if (!TakeStage(run, rec, m)) return;  // delivered unchanged
+  NoteTaken(run.incoming, taken, m);
 
   const uint8_t* stored = taken + sv_entry::kRecord;
   const uint8_t* stored_status = taken + sv_entry::kStatus;
@@ -189,7 +193,7 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
       if (TextEquals(stored_status, 1, "1")) {
         SetWaitTime(rec, Low16(duration));
         adopt_extension();
-        PutStage(run, rec, state);
+        PutStage(run, rec, *state, m);
         state->outcome = Outcome::kHeld;
       } else if (TextEquals(stored_status, 1, "2")) {
         // A second "2": the earlier stage is a call of its own and is
@@ -197,7 +201,7 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
         SetWaitTime(rec, 0);
         prev_is_stored_extension();
         AddFlags(rec, record::kFlagBit11);
-        PutStage(run, rec, state);
+        PutStage(run, rec, *state, m);
         SetDuration(taken + sv_entry::kRecord,
                     SubWrap32(duration, stored_duration));
         std::memcpy(rec, taken + sv_entry::kRecord, record::kSize);
@@ -206,12 +210,12 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
         SetWaitTime(rec, wait);
         prev_is_stored_extension();
         AddFlags(rec, record::kFlagBit12);
-        PutStage(run, rec, state);
+        PutStage(run, rec, *state, m);
         state->outcome = Outcome::kHeld;
       } else {
         // No rule joins a "2" to this stage: the record is a call of its own
         // and the stage is gone.
-        --state->taken_count;
+        --m->taken_count;
         run.incoming.ReportUnused(taken);
       }
       break;
@@ -220,7 +224,7 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
       SetWaitTime(rec, wait);
       prev_is_stored_extension();
       AddFlags(rec, record::kFlagBit12);
-      PutStage(run, rec, state);
+      PutStage(run, rec, *state, m);
       SetDuration(rec, 0);
       break;
     case '4':
@@ -234,7 +238,7 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
       adopt_extension();
       SetWaitTime(rec, wait);
       AddFlags(rec, record::kFlagBit13);
-      PutStage(run, rec, state);
+      PutStage(run, rec, *state, m);
       state->outcome = Outcome::kHeld;
       break;
     case '6':
@@ -258,7 +262,7 @@ void MergeIncomingStage(RunState& run, uint8_t* rec, ParseState* state) {
 }
 
 void IncomingRecord(const DriverConfig& config, RunState& run, uint8_t* rec,
-                    ParseState* state) {
+                    ParseState* state, MergeBuffers* m) {
   if (config.clasic_format || config.i3_format) {
     SetText(rec + record::kExtension, kExtCap, FirstEight(Trim(state->org)));
     ExtractDigits(state->ter, 1, config.ter.length, &state->party);
@@ -266,7 +270,7 @@ void IncomingRecord(const DriverConfig& config, RunState& run, uint8_t* rec,
     SettleExtension(rec, Trim(state->ter));
     ExtractDigits(state->org, 1, config.org.length, &state->party);
   }
-  MergeIncomingStage(run, rec, state);
+  MergeIncomingStage(run, rec, state, m);
 }
 
 // The ORIG_EXT field, trimmed and cut to 8.
@@ -278,7 +282,8 @@ std::string_view OrigExtField(const DriverConfig& config,
 }
 
 void OutgoingRecord(const DriverConfig& config, const RawRecord& raw,
-                    RunState& run, const LineCall& call, ParseState* state) {
+                    RunState& run, const LineCall& call, ParseState* state,
+                    MergeBuffers* m) {
   uint8_t* rec = call.records;
   uint8_t* ext = rec + record::kExtension;
   uint8_t* prev = rec + record::kPrevExtension;
@@ -342,8 +347,8 @@ void OutgoingRecord(const DriverConfig& config, const RawRecord& raw,
   }
 
   // 6. Status "0" clears a pending stage on this trunk, whatever parse_ok.
-  if (IsChar(state->status, '0') && TakeStage(run, rec, state)) {
-    run.incoming.ReportUnused(state->sv_take);
+  if (IsChar(state->status, '0') && TakeStage(run, rec, m)) {
+    run.incoming.ReportUnused(m->sv_take);
   }
 }
 
@@ -359,11 +364,12 @@ int32_t MergeAndDeliver(const DriverConfig& config, const RawRecord& raw,
                         RunState& run, const LineCall& call,
                         ParseState* state) {
   uint8_t* rec = call.records;
-  state->stores_frozen = !state->parse_ok;
-  state->taken_count = 0;
+  MergeBuffers buffers;
+  MergeBuffers* m = &buffers;
+  m->stores_frozen = !state->parse_ok;
 
   // 1. A held segment that ends where this record starts.
-  MergeOverflow(config, raw, run, call, state);
+  MergeOverflow(config, raw, run, call, state, m);
 
   // 2. Overflow marker; a line too short for it marks an overflow.
   if (config.over_flow.column != 0) {
@@ -375,16 +381,16 @@ int32_t MergeAndDeliver(const DriverConfig& config, const RawRecord& raw,
   if (state->overflow) {
     // 3. The call goes on in a later record: hold the merged segment.
     state->outcome = Outcome::kHeld;
-    FillOverflowBuffer(*state, rec, state->of_buffer);
-    PutTo(run.overflow, state->of_buffer, state);
+    FillOverflowBuffer(*state, rec, m->of_buffer);
+    PutTo(run.overflow, m->of_buffer, m);
   } else {
     // 4-6. Whose call it is.
     state->outcome = Outcome::kAccepted;
     if (GetFlags(rec) & record::kFlagIncoming) {
-      IncomingRecord(config, run, rec, state);
+      IncomingRecord(config, run, rec, state, m);
     }
     if (GetFlags(rec) & record::kFlagOutgoing) {
-      OutgoingRecord(config, raw, run, call, state);
+      OutgoingRecord(config, raw, run, call, state, m);
     }
   }
 
@@ -397,8 +403,8 @@ int32_t MergeAndDeliver(const DriverConfig& config, const RawRecord& raw,
   RecordCode(*state, call, record::kErrExtension);
   if (!state->parse_ok) {
     // What this refused record took went on in no call.
-    for (int i = 0; i < state->taken_count; ++i) {
-      state->taken[i].store->ReportUnused(state->taken[i].entry);
+    for (int i = 0; i < m->taken_count; ++i) {
+      m->taken[i].store->ReportUnused(m->taken[i].entry);
     }
     return record::kResultRejected;
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "store/pending_store.h"
 #include "util/coding.h"
 #include "util/field_text.h"
 #include "vorize/vorize.h"
@@ -108,6 +109,11 @@ static_assert(kErrExtension == VZ_ERR_EXTENSION && kErrDate == VZ_ERR_DATE &&
                   kErrPulses == VZ_ERR_PULSES && kErrCost == VZ_ERR_COST &&
                   kErrBadCall == VZ_ERR_BAD_CALL,
               "error codes");
+
+// Where the pending-call stores find their key and times in the record.
+constexpr StoreKeyLayout kStoreKeyLayout = {
+    kTrunkGroup,  kTrunkGroupCap, kTrunk,    kTrunkCap,
+    kStartMinute, kStartSecond,   kDuration, kWaitTime};
 
 }  // namespace record
 

@@ -215,25 +215,12 @@ void ParseFields(const DriverConfig& config, const RawRecord& raw,
                  const LineCall& call, ParseState* state) {
   uint8_t* rec = call.records;
 
-  // 1. Set-up. ORG and TER texts are overwritten below on every call. Of
-  // the store buffers only the head before the record is cleared: every use
-  // copies the working record into the rest before the store sees it.
-  std::memset(state->sv_put, 0, sv_entry::kRecord);
-  std::memset(state->sv_take, 0, sv_entry::kRecord);
-  std::memset(state->of_buffer, 0, of_entry::kRecord);
-  state->date.Clear();
+  // 1. Set-up. The state starts fresh; ORG and TER texts are overwritten
+  // below on every call.
   call.date[0] = 0;
   *call.error_code = 0;
   *call.reserved = -1;
-  state->parse_ok = true;
-  state->outcome = Outcome::kRejected;
   state->private_marker.Assign("0");
-  state->is_private = false;
-  state->status.Clear();
-  state->out_status.Clear();
-  state->party.Clear();
-  state->orig_ext.Clear();
-  state->overflow = false;
 
   // 2, 3. Trunk group and trunk: the key of the pending-call stores.
   ParseTrunkGroup(config, raw, rec);
@@ -318,8 +305,7 @@ void ParseFields(const DriverConfig& config, const RawRecord& raw,
 
 int32_t ProcessRawRecord(const DriverConfig& config, const RawRecord& raw,
                          RunState& run, const LineCall& call) {
-  // Process-wide, like the stores: one call at a time for all handles.
-  static parse_internal::ParseState state;
+  parse_internal::ParseState state;
   parse_internal::ParseFields(config, raw, call, &state);
   return parse_internal::MergeAndDeliver(config, raw, run, call, &state);
 }

@@ -1,7 +1,7 @@
 // The parsing state of one DrvProcessLine call, shared by its two halves:
 // cutting the fields out of the raw record (line_parser.cc) and joining the
 // record with held stages and segments, checking and delivering it
-// (call_merge.cc). One instance lives in the module; calls never overlap.
+// (call_merge.cc). Each call has its own, on the stack.
 #ifndef VORIZE_PARSE_PARSE_STATE_H_
 #define VORIZE_PARSE_PARSE_STATE_H_
 
@@ -13,6 +13,7 @@
 #include "parse/line_parser.h"
 #include "parse/raw_record.h"
 #include "store/pending_store.h"
+#include "store/run_state.h"
 #include "util/fixed_text.h"
 
 namespace vorize {
@@ -63,6 +64,11 @@ struct ParseState {
   FixedText<8> orig_ext;
   bool overflow = false;
   DateText date;  // mirror of the host's date buffer
+};
+
+// The merging code's own buffers, apart from the parser's output: the
+// entries it puts and takes, and what it took.
+struct MergeBuffers {
   uint8_t sv_put[sv_entry::kSize] = {};
   uint8_t sv_take[sv_entry::kSize] = {};
   uint8_t of_buffer[of_entry::kSize] = {};
@@ -95,13 +101,14 @@ inline void RecordCode(const ParseState& state, const LineCall& call,
 // Copies the state's date into the host's date buffer (length byte + 6).
 void PublishDate(const ParseState& state, const LineCall& call);
 
-// The first half: resets `state` and cuts every field of `raw` into the
+// The first half: cuts every field of `raw` into the
 // working record (slot 0 of call.records) and into `state`.
 void ParseFields(const DriverConfig& config, const RawRecord& raw,
                  const LineCall& call, ParseState* state);
 
 // The second half: overflow segments, incoming stages, outgoing extensions,
-// the final check and the delivery. Returns 2 (accepted) or 1 (rejected).
+// the final check and the delivery, with buffers of its own. Returns 2
+// (accepted) or 1 (rejected).
 int32_t MergeAndDeliver(const DriverConfig& config, const RawRecord& raw,
                         RunState& run, const LineCall& call, ParseState* state);
 

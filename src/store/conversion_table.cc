@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "parse/call_record.h"
 #include "platform/platform.h"
 #include "store/open_retry.h"
 #include "store/store_events.h"
@@ -22,8 +21,6 @@ constexpr uint32_t kOpenPauseMs = 10;
 
 // A probe is cut to this many characters before it is compared.
 constexpr size_t kMaxProbe = 80;
-// ConvertNumber looks at this much of the party text.
-constexpr size_t kMaxPartyText = 24;
 // Prefixes are padded with blanks to the width of a key.
 constexpr size_t kProbeWidth = table_record::kKeyCap;
 
@@ -166,60 +163,16 @@ int32_t ConversionTable::FindPadded(std::string_view text, size_t width,
   return 0;
 }
 
-int32_t ConversionTable::FindByScan(std::string_view probe) const {
-  probe = probe.substr(0, std::min(probe.size(), kMaxProbe));
-  int32_t n = count();
-  for (int32_t i = 1; i <= n; ++i) {
-    if (TextEquals(record(i) + table_record::kKey, table_record::kKeyCap,
-                   probe)) {
-      return i;
-    }
-  }
-  return 0;
-}
-
-void ConvertNumber(const ConversionTable& table, uint8_t* record,
-                   std::string_view party_text) {
-  if (!table.loaded()) return;
-  std::string_view prefix =
-      Trim(party_text.substr(0, std::min(party_text.size(), kMaxPartyText)));
-  uint8_t* extension = record + record::kExtension;
-  // Every prefix is probed padded with blanks to the key width; a longer one
-  // stays as it is and can only meet a key of its own declared length (none
-  // is longer than the width). The hashes of all prefixes come from one pass.
-  if (prefix.size() > kProbeWidth) prefix = prefix.substr(0, kProbeWidth);
-  uint32_t hashes[kProbeWidth + 1];
-  hashes[0] = 0;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    hashes[i + 1] = hashes[i] * ConversionTable::kHashFactor +
-                    static_cast<uint8_t>(prefix[i]);
-  }
+int32_t ConversionTable::FindPaddedPrefix(std::string_view prefix,
+                                          uint32_t hash) const {
   static_assert(kProbeWidth < 32, "a bit for every prefix length");
-  const uint32_t lengths = table.padded_key_lengths();
-  for (; !prefix.empty(); prefix.remove_suffix(1)) {
-    // A prefix that ends in blanks probes what the shorter one without them
-    // probes next; any other meets only a key of its own length.
-    if ((lengths >> prefix.size() & 1u) == 0) continue;
-    const size_t blanks = kProbeWidth - prefix.size();
-    const uint32_t hash = hashes[prefix.size()] * kPadding.power[blanks] +
-                          kPadding.blanks[blanks];
-    int32_t found = table.FindPadded(prefix, kProbeWidth, hash);
-    if (found != 0) {
-      const uint8_t* value = table.record(found) + table_record::kValue;
-      // A value that is already the extension is no conversion; a shorter
-      // prefix may still give another one.
-      if (!FieldsEqual(value, extension, table_record::kValueCap)) {
-        SetText(record + record::kPrevExtension, record::kPrevExtensionCap,
-                GetText(extension, record::kExtensionCap));
-        SetText(extension, record::kExtensionCap,
-                GetText(value, table_record::kValueCap));
-        EncodeFixed32(
-            record + record::kFlags,
-            DecodeFixed32(record + record::kFlags) | record::kFlagConverted);
-        return;
-      }
-    }
+  if (prefix.empty() || prefix.size() > kProbeWidth ||
+      (padded_key_lengths_ >> prefix.size() & 1u) == 0) {
+    return 0;
   }
+  const size_t blanks = kProbeWidth - prefix.size();
+  return FindPadded(prefix, kProbeWidth,
+                    hash * kPadding.power[blanks] + kPadding.blanks[blanks]);
 }
 
 }  // namespace vorize

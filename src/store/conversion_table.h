@@ -48,8 +48,10 @@ class ConversionTable {
   // Find for `text` followed by blanks up to `width` characters (at least
   // text's own), without the padded text at hand: `hash` is its HashProbe.
   int32_t FindPadded(std::string_view text, size_t width, uint32_t hash) const;
-  // The same answer by a linear scan; kept to check the index against.
-  int32_t FindByScan(std::string_view probe) const;
+  // Find for `prefix` (at most kKeyCap characters) followed by blanks up to
+  // the width of a key; `hash` is HashProbe(prefix). Answers 0 at once when
+  // no key is a padded prefix of that length.
+  int32_t FindPaddedPrefix(std::string_view prefix, uint32_t hash) const;
 
   // Bit n is set when some key, of the full width, is n characters followed
   // by blanks (its last character not a blank): a padded prefix of n
@@ -82,11 +84,6 @@ class ConversionTable {
   int index_shift_ = 0;  // 32 - log2(buckets)
   uint32_t padded_key_lengths_ = 0;
 };
-
-// Longest-prefix reassignment of an outgoing call's extension by its party
-// text; see the driver documentation. `record` is a 184-byte call record.
-void ConvertNumber(const ConversionTable& table, uint8_t* record,
-                   std::string_view party_text);
 
 }  // namespace vorize
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "parse/call_record.h"
 #include "platform/platform.h"
 #include "store/atomic_file.h"
 #include "store/store_events.h"
@@ -23,20 +22,15 @@ constexpr int64_t kMatchWindowSeconds = 9;
 constexpr char kIncomingStagesFile[] = "PROC.SV";
 constexpr char kOverflowFile[] = "PROC.OF";
 
-// StartMinute * 60 + StartSecond of the call record at `rec`, unreduced.
-int64_t StartSecondOf(const uint8_t* rec) {
-  return static_cast<int64_t>(DecodeFixed16(rec + record::kStartMinute)) * 60 +
-         rec[record::kStartSecond];
-}
-
 bool WithinWindow(int64_t a, int64_t b) {
   return std::llabs(a - b) <= kMatchWindowSeconds;
 }
 
 }  // namespace
 
-PendingStore::PendingStore(Kind kind)
+PendingStore::PendingStore(Kind kind, const StoreKeyLayout& layout)
     : kind_(kind),
+      layout_(layout),
       store_id_(kind == Kind::kIncomingStages ? VZ_STORE_SV : VZ_STORE_OF) {
   if (kind == Kind::kIncomingStages) {
     entry_size_ = sv_entry::kSize;
@@ -226,10 +220,15 @@ const uint8_t* PendingStore::entry(int32_t i) const {
   return table_.data() + static_cast<size_t>(s) * entry_size_;
 }
 
-bool PendingStore::KeyHash(const uint8_t* rec, uint32_t* hash) {
-  const uint8_t* group = rec + record::kTrunkGroup;
-  const uint8_t* trunk = rec + record::kTrunk;
-  if (group[0] > record::kTrunkGroupCap || trunk[0] > record::kTrunkCap) {
+int64_t PendingStore::StartSecondOf(const uint8_t* rec) const {
+  return static_cast<int64_t>(DecodeFixed16(rec + layout_.start_minute)) * 60 +
+         rec[layout_.start_second];
+}
+
+bool PendingStore::KeyHash(const uint8_t* rec, uint32_t* hash) const {
+  const uint8_t* group = rec + layout_.trunk_group;
+  const uint8_t* trunk = rec + layout_.trunk;
+  if (group[0] > layout_.trunk_group_cap || trunk[0] > layout_.trunk_cap) {
     return false;
   }
   // FNV-1a over the two texts, each with its length.
@@ -316,11 +315,10 @@ void PendingStore::Unlink(uint32_t s) {
   --count_;
 }
 
-bool PendingStore::SameKey(const uint8_t* ra, const uint8_t* rb) {
-  return FieldsEqual(ra + record::kTrunkGroup, rb + record::kTrunkGroup,
-                     record::kTrunkGroupCap) &&
-         FieldsEqual(ra + record::kTrunk, rb + record::kTrunk,
-                     record::kTrunkCap);
+bool PendingStore::SameKey(const uint8_t* ra, const uint8_t* rb) const {
+  return FieldsEqual(ra + layout_.trunk_group, rb + layout_.trunk_group,
+                     layout_.trunk_group_cap) &&
+         FieldsEqual(ra + layout_.trunk, rb + layout_.trunk, layout_.trunk_cap);
 }
 
 bool PendingStore::TimeMatches(const uint8_t* stored,
@@ -341,8 +339,8 @@ bool PendingStore::TimeMatches(const uint8_t* stored,
                    of_entry::kTerCap)) {
     return false;
   }
-  int64_t end = StartSecondOf(held) + DecodeSigned32(held + record::kDuration) +
-                DecodeFixed16(held + record::kWaitTime);
+  int64_t end = StartSecondOf(held) + DecodeSigned32(held + layout_.duration) +
+                DecodeFixed16(held + layout_.wait_time);
   return WithinWindow(caller_start, end % kSecondsPerDay);
 }
 

@@ -60,11 +60,27 @@ constexpr size_t kEntrySize = 4;  // int32
 constexpr size_t kReserved = 8;   // to the end of the slot, carried as loaded
 }  // namespace store_header
 
+// Where the fields a store reads lie in the call record its entries carry:
+// the key (trunk group and trunk, texts of the given capacities) and the
+// times a Take compares (start minute int16, start second byte, duration
+// int32, wait time int16). The store's creator fills it from the record
+// layout.
+struct StoreKeyLayout {
+  size_t trunk_group;
+  size_t trunk_group_cap;
+  size_t trunk;
+  size_t trunk_cap;
+  size_t start_minute;
+  size_t start_second;
+  size_t duration;
+  size_t wait_time;
+};
+
 class PendingStore {
  public:
   enum class Kind { kIncomingStages /* PROC.SV */, kOverflow /* PROC.OF */ };
 
-  explicit PendingStore(Kind kind);
+  PendingStore(Kind kind, const StoreKeyLayout& layout);
 
   size_t entry_size() const { return entry_size_; }
   const std::string& file_name() const { return file_name_; }
@@ -126,11 +142,13 @@ class PendingStore {
   // Keeps a copy of the damaged file `path` and reports it.
   void ReportDamage(const std::string& path, int32_t reason) const;
   // Keys of two call records.
-  static bool SameKey(const uint8_t* ra, const uint8_t* rb);
+  bool SameKey(const uint8_t* ra, const uint8_t* rb) const;
+  // StartMinute * 60 + StartSecond of the call record at `rec`, unreduced.
+  int64_t StartSecondOf(const uint8_t* rec) const;
   bool TimeMatches(const uint8_t* stored, const uint8_t* probe) const;
   // The hash of the key of the call record `rec`; false for a key that
   // equals no other (a length byte above its field).
-  static bool KeyHash(const uint8_t* rec, uint32_t* hash);
+  bool KeyHash(const uint8_t* rec, uint32_t* hash) const;
   // The oldest entry's slot with the key of the call record `rec` (of hash
   // `hash`), 0 if there is none.
   uint32_t FindOldest(const uint8_t* rec, uint32_t hash);
@@ -147,6 +165,7 @@ class PendingStore {
   }
 
   Kind kind_;
+  StoreKeyLayout layout_;
   int32_t store_id_;
   EventChannel* events_ = nullptr;
   size_t entry_size_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/run_state.h"
+#include "driver/driver_state.h"
 #include "host/vz_host.h"
 #include "parse/call_record.h"
 #include "store/pending_store.h"
@@ -31,8 +31,8 @@ class EntryPoints : public ::testing::Test {
   }
   void TearDown() override {
     for (int32_t h = 1; h <= VZ_MAX_HANDLES; ++h) DrvProcessClose(h);
-    GlobalRunState().incoming.Discard();
-    GlobalRunState().overflow.Discard();
+    driver::State().run.incoming.Discard();
+    driver::State().run.overflow.Discard();
   }
 
   // An initialised handle on an INI file with a blank layout.
@@ -141,13 +141,13 @@ TEST_F(EntryPoints, NullRunDirectoryIsRefused) {
   TempDir dir;
   OpenHandle(dir);
   ASSERT_EQ(DrvProcessStart(ShortString(dir.path()).data()), 1);
-  GlobalRunState().incoming.Put(
-      Entry(GlobalRunState().incoming, "1", "2").data());
+  driver::State().run.incoming.Put(
+      Entry(driver::State().run.incoming, "1", "2").data());
   EXPECT_EQ(DrvProcessStart(nullptr), 0);
   DrvProcessEnd(nullptr);
   EXPECT_EQ(DrvLastError(), 0);
   // The open run is untouched: nothing reloaded, nothing saved.
-  EXPECT_EQ(GlobalRunState().incoming.count(), 1);
+  EXPECT_EQ(driver::State().run.incoming.count(), 1);
   EXPECT_FALSE(FileExists(dir.File("PROC.SV")));
 }
 
@@ -155,8 +155,8 @@ TEST_F(EntryPoints, StartAnswersTrueWithoutAnyFile) {
   TempDir dir;
   OpenHandle(dir);
   EXPECT_EQ(DrvProcessStart(ShortString(dir.path()).data()), 1);
-  EXPECT_TRUE(GlobalRunState().incoming.is_open());
-  EXPECT_TRUE(GlobalRunState().overflow.is_open());
+  EXPECT_TRUE(driver::State().run.incoming.is_open());
+  EXPECT_TRUE(driver::State().run.overflow.is_open());
   DrvProcessEnd(ShortString(dir.path()).data());
   EXPECT_EQ(DrvLastError(), 0);
   EXPECT_TRUE(FileExists(dir.File("PROC.SV")));
@@ -199,7 +199,7 @@ TEST_F(EntryPoints, InitDriverEmptiesTheIncomingStoreOnly) {
   TempDir dir;
   int32_t h = OpenHandle(dir);
   ASSERT_EQ(DrvProcessStart(ShortString(dir.path()).data()), 1);
-  RunState& run = GlobalRunState();
+  RunState& run = driver::State().run;
   run.incoming.Put(Entry(run.incoming, "1", "2").data());
   run.overflow.Put(Entry(run.overflow, "1", "2").data());
   DrvProcessEnd(ShortString("dummy").data());  // stores stay open
@@ -215,7 +215,7 @@ TEST_F(EntryPoints, InitDriverEmptiesTheIncomingStoreOnly) {
 TEST_F(EntryPoints, FailedSaveIsReportedAndKeepsTheStores) {
   TempDir dir;
   OpenHandle(dir);
-  RunState& run = GlobalRunState();
+  RunState& run = driver::State().run;
 
   // A good first run leaves one entry in each file.
   ASSERT_EQ(DrvProcessStart(ShortString(dir.path()).data()), 1);

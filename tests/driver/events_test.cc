@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "driver/driver_state.h"
 #include "host/vz_host.h"
 #include "testing/fake_platform.h"
 #include "vorize/vorize.h"
@@ -89,8 +89,8 @@ class EventsTest : public ::testing::Test {
   void TearDown() override {
     DrvSetEventSink(nullptr, nullptr);
     DrvProcessClose(handle_);
-    GlobalRunState().incoming.Discard();
-    GlobalRunState().overflow.Discard();
+    driver::State().run.incoming.Discard();
+    driver::State().run.overflow.Discard();
   }
 
   static void VZ_CALL Sink(void* context, const VzEvent* e) {
@@ -197,7 +197,7 @@ TEST_F(EventsTest, EachDropReasonFromRawRecords) {
     DrvProcessEnd(ShortString("dummy").data());
     events_.clear();
     DrvInitDriver(handle_, ShortString(dir_.File("pbx.ini")).data(), 0);
-    GlobalRunState().overflow.Discard();
+    driver::State().run.overflow.Discard();
   }
 }
 
@@ -263,7 +263,7 @@ TEST_F(EventsTest, TheSinkCannotCallBackIn) {
   events_.clear();
   EXPECT_EQ(VZ_RESULT_ACCEPTED, Run(Stage('1', "010", "09:10:00")));
   EXPECT_EQ(1u, events_.size());
-  EXPECT_EQ(1, GlobalRunState().incoming.count());
+  EXPECT_EQ(1, driver::State().run.incoming.count());
 }
 
 TEST_F(EventsTest, NoSinkNoCalls) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "driver/driver_state.h"
 #include "host/vz_host.h"
 #include "parse/call_record.h"
 #include "store/pending_store.h"
@@ -45,8 +45,8 @@ class SaveMarker : public ::testing::Test {
   void TearDown() override {
     DrvSetEventSink(nullptr, nullptr);
     DrvProcessClose(handle_);
-    GlobalRunState().incoming.Discard();
-    GlobalRunState().overflow.Discard();
+    driver::State().run.incoming.Discard();
+    driver::State().run.overflow.Discard();
   }
 
   static void VZ_CALL Record(void* self, const VzEvent* e) {
@@ -63,7 +63,7 @@ class SaveMarker : public ::testing::Test {
   }
   // Ends the run with one more entry in each store, so both files change.
   void PutAndEnd(const char* trunk, const char* run_dir = nullptr) {
-    RunState& run = GlobalRunState();
+    RunState& run = driver::State().run;
     for (PendingStore* store : {&run.incoming, &run.overflow}) {
       std::vector<uint8_t> e(store->entry_size(), 0);
       size_t rec = store->entry_size() == sv_entry::kSize ? sv_entry::kRecord
@@ -128,8 +128,8 @@ TEST_F(SaveMarker, InterruptedPairIsReportedAtTheNextStart) {
   ASSERT_TRUE(FileExists(dir_.File("PROC.SAVE")));
   const std::string sv = ReadFileBytes(dir_.File("PROC.SV"));
   const std::string of = ReadFileBytes(dir_.File("PROC.OF"));
-  GlobalRunState().incoming.Discard();
-  GlobalRunState().overflow.Discard();
+  driver::State().run.incoming.Discard();
+  driver::State().run.overflow.Discard();
 
   Start();
   EXPECT_EQ(
@@ -137,8 +137,8 @@ TEST_F(SaveMarker, InterruptedPairIsReportedAtTheNextStart) {
       damage);
   EXPECT_EQ(sv, ReadFileBytes(dir_.File("PROC.SV.damaged")));
   EXPECT_EQ(of, ReadFileBytes(dir_.File("PROC.OF.damaged")));
-  EXPECT_EQ(GlobalRunState().incoming.count(), 2);  // the new file
-  EXPECT_EQ(GlobalRunState().overflow.count(), 1);  // the old one
+  EXPECT_EQ(driver::State().run.incoming.count(), 2);  // the new file
+  EXPECT_EQ(driver::State().run.overflow.count(), 1);  // the old one
 
   PutAndEnd("3");
   EXPECT_EQ(DrvLastError(), 0);

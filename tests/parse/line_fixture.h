@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "config/driver_config.h"
-#include "driver/run_state.h"
 #include "gtest/gtest.h"
 #include "parse/call_record.h"
 #include "parse/line_parser.h"
 #include "parse/raw_record.h"
+#include "store/run_state.h"
 #include "testing/fake_platform.h"
 #include "util/coding.h"
 
@@ -186,7 +186,7 @@ class LineFixture : public ::testing::Test {
   FakePlatform platform_;  // today is 2026-03-15
   TempDir dir_;
   DriverConfig config_;
-  RunState run_;
+  RunState run_{record::kStoreKeyLayout};
   uint8_t records_[record::kSlotSize * record::kSlotCount];
   uint8_t date_[7] = {};
   int32_t count_ = 0;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "parse/call_record.h"
+#include "parse/number_conversion.h"
 #include "store_fixtures.h"
 #include "testing/fake_platform.h"
+#include "testing/table_scan.h"
 #include "util/coding.h"
 #include "util/io_error.h"
 #include "util/text.h"
@@ -211,7 +213,7 @@ TEST_F(ConversionTableTest, HeaderCount) {
                                 many.begin() + static_cast<long>(c.entries))));
     EXPECT_EQ(c.want_count, table_.count()) << c.name;
     EXPECT_EQ(c.want_find, table_.Find(c.probe)) << c.name;
-    EXPECT_EQ(c.want_find, table_.FindByScan(c.probe)) << c.name;
+    EXPECT_EQ(c.want_find, FindByScan(table_, c.probe)) << c.name;
   }
 }
 
@@ -242,7 +244,7 @@ TEST_F(ConversionTableTest, IndexEqualsScan) {
     int count = static_cast<int>(rng() % 560) - 20;
     LoadTable(TableImage(count, entries));
     for (const std::string& probe : probes) {
-      ASSERT_EQ(table_.FindByScan(probe), table_.Find(probe))
+      ASSERT_EQ(FindByScan(table_, probe), table_.Find(probe))
           << "round " << round << " probe '" << probe << "'";
     }
   }
@@ -274,7 +276,7 @@ TEST_F(ConversionTableTest, ConvertNumberEqualsProbingByScan) {
 
       std::string prefix(Trim(std::string_view(party).substr(0, 24)));
       for (; !prefix.empty(); prefix.pop_back()) {
-        int32_t found = table_.FindByScan(Padded(prefix));
+        int32_t found = FindByScan(table_, Padded(prefix));
         if (found == 0) continue;
         const uint8_t* value = table_.record(found) + table_record::kValue;
         if (GetText(value, 8) == "101") continue;

@@ -24,8 +24,9 @@ class PendingStoreTest : public ::testing::Test {
 
   FakePlatform fake_;
   TempDir dir_;
-  PendingStore sv_{PendingStore::Kind::kIncomingStages};
-  PendingStore of_{PendingStore::Kind::kOverflow};
+  PendingStore sv_{PendingStore::Kind::kIncomingStages,
+                   record::kStoreKeyLayout};
+  PendingStore of_{PendingStore::Kind::kOverflow, record::kStoreKeyLayout};
 };
 
 TEST_F(PendingStoreTest, KindsAndNames) {
@@ -118,7 +119,7 @@ TEST_F(PendingStoreTest, GoldenBytes) {
 TEST_F(PendingStoreTest, RoundTripIsByteExact) {
   for (PendingStore::Kind kind :
        {PendingStore::Kind::kIncomingStages, PendingStore::Kind::kOverflow}) {
-    PendingStore store(kind);
+    PendingStore store(kind, record::kStoreKeyLayout);
     std::mt19937 rng(7);
     std::vector<Bytes> entries;
     for (int i = 0; i < 3; ++i) {
@@ -498,7 +499,7 @@ void Exercise(PendingStore& store, const std::string& dir, bool save) {
 TEST_F(PendingStoreTest, EveryTruncationLoads) {
   for (PendingStore::Kind kind :
        {PendingStore::Kind::kIncomingStages, PendingStore::Kind::kOverflow}) {
-    PendingStore store(kind);
+    PendingStore store(kind, record::kStoreKeyLayout);
     size_t size = store.entry_size();
     std::vector<Bytes> entries;
     for (int i = 0; i < 2; ++i) {
@@ -527,7 +528,8 @@ TEST_F(PendingStoreTest, RandomBytesLoad) {
   std::mt19937 rng(12345);
   for (int round = 0; round < 300; ++round) {
     PendingStore store(round % 2 == 0 ? PendingStore::Kind::kIncomingStages
-                                      : PendingStore::Kind::kOverflow);
+                                      : PendingStore::Kind::kOverflow,
+                       record::kStoreKeyLayout);
     Bytes image(rng() % (store.entry_size() * 103));
     for (uint8_t& b : image) b = static_cast<uint8_t>(rng());
     if (round % 3 != 0 && image.size() >= 8) {

@@ -57,8 +57,9 @@ class StoreEventsTest : public ::testing::Test {
   TempDir dir_;
   std::vector<Seen> seen_;
   EventChannel events_;
-  PendingStore sv_{PendingStore::Kind::kIncomingStages};
-  PendingStore of_{PendingStore::Kind::kOverflow};
+  PendingStore sv_{PendingStore::Kind::kIncomingStages,
+                   record::kStoreKeyLayout};
+  PendingStore of_{PendingStore::Kind::kOverflow, record::kStoreKeyLayout};
   ConversionTable table_;
 };
 

@@ -238,7 +238,7 @@ void RunAgainstModel(PendingStore::Kind kind, uint32_t seed) {
   std::vector<Event> seen;
   EventChannel events;
   events.Set(&Record, &seen);
-  PendingStore store(kind);
+  PendingStore store(kind, record::kStoreKeyLayout);
   store.set_events(&events);
   Model model(kind);
   const std::string path = dir.File(store.file_name());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/config_view.h"
+#include "parse/call_record.h"
 #include "store/pending_store.h"
 #include "vorize/call_row.h"
 #include "vorize/driver_host.h"
@@ -186,7 +187,8 @@ std::string StoreNote() {
     std::string error;
     note += kind == PendingStore::Kind::kIncomingStages ? " " : ", ";
     if (!ReadStoreFile("", kind, &file, &error)) {
-      note += PendingStore(kind).file_name() + " unreadable";
+      note += PendingStore(kind, record::kStoreKeyLayout).file_name() +
+              " unreadable";
       continue;
     }
     note +=

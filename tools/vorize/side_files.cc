@@ -6,6 +6,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "parse/call_record.h"
 #include "store/conversion_table.h"
 #include "store/pending_store.h"
 #include "store/store_image.h"
@@ -116,7 +117,7 @@ std::vector<std::string> InspectSideFiles(const std::string& dir) {
   }
   for (PendingStore::Kind kind :
        {PendingStore::Kind::kIncomingStages, PendingStore::Kind::kOverflow}) {
-    PendingStore store(kind);
+    PendingStore store(kind, record::kStoreKeyLayout);
     const bool sv = kind == PendingStore::Kind::kIncomingStages;
     const size_t entry = sv ? sv_entry::kSize : of_entry::kSize;
     const std::string path = dir + store.file_name();

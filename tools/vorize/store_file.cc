@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "parse/call_record.h"
 #include "util/coding.h"
 
 namespace vorize {
@@ -22,8 +23,8 @@ PendingStore::Kind Other(PendingStore::Kind kind) {
 
 bool ReadStoreFile(const std::string& dir, PendingStore::Kind kind,
                    StoreFileContents* out, std::string* error) {
-  const PendingStore store(kind);
-  const PendingStore other(Other(kind));
+  const PendingStore store(kind, record::kStoreKeyLayout);
+  const PendingStore other(Other(kind), record::kStoreKeyLayout);
   *out = StoreFileContents();
   out->file_name = store.file_name();
   out->path = dir + store.file_name();
