@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev llvm libgtest-dev
           libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libpcre2-dev pkg-config dpkg-dev)
+          libpcre2-dev pkg-config dpkg-dev python3)
 windows=0
 if [[ "${1:-}" == "--windows" ]]; then
   windows=1

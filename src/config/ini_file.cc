@@ -30,7 +30,12 @@ TKestIniFile::TKestIniFile(std::string_view file_name) {
 }
 
 TKestIniFile::~TKestIniFile() {
-  platform::Current().FlushProfile(Text(file_name_));
+  // Dropping the cache is no part of a read: a failure here leaves it as it
+  // is, and must not end the process while a failed read unwinds.
+  try {
+    platform::Current().FlushProfile(Text(file_name_));
+  } catch (...) {
+  }
 }
 
 std::string TKestIniFile::ReadString(std::string_view section,

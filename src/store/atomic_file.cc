@@ -15,7 +15,12 @@ class TempFileGuard {
  public:
   explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
   ~TempFileGuard() {
-    if (!path_.empty()) platform::Current().RemoveFile(path_);
+    // Runs while a failure unwinds: a second one leaves the file behind
+    // rather than end the process.
+    try {
+      if (!path_.empty()) platform::Current().RemoveFile(path_);
+    } catch (...) {
+    }
   }
   TempFileGuard(const TempFileGuard&) = delete;
   TempFileGuard& operator=(const TempFileGuard&) = delete;

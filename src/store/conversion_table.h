@@ -53,11 +53,6 @@ class ConversionTable {
   // no key is a padded prefix of that length.
   int32_t FindPaddedPrefix(std::string_view prefix, uint32_t hash) const;
 
-  // Bit n is set when some key, of the full width, is n characters followed
-  // by blanks (its last character not a blank): a padded prefix of n
-  // characters, the last not a blank, can only meet such a key.
-  uint32_t padded_key_lengths() const { return padded_key_lengths_; }
-
   // The hash of a probe, polynomial in its characters so that the hash of a
   // text followed by blanks follows from the text's own: HashProbe(t + c) ==
   // HashProbe(t) * kHashFactor + c.
@@ -82,6 +77,9 @@ class ConversionTable {
   // copied table sound.
   std::vector<int32_t> index_;
   int index_shift_ = 0;  // 32 - log2(buckets)
+  // Bit n is set when some key, of the full width, is n characters followed
+  // by blanks (its last character not a blank): a padded prefix of n
+  // characters, the last not a blank, can only meet such a key.
   uint32_t padded_key_lengths_ = 0;
 };
 

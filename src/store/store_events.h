@@ -19,7 +19,6 @@ class EventChannel {
     sink_ = sink;
     context_ = sink != nullptr ? context : nullptr;
   }
-  bool enabled() const { return sink_ != nullptr; }
   // True while the sink runs: an entry point called from inside it is refused.
   bool in_sink() const { return in_sink_; }
 

@@ -36,21 +36,6 @@ platform::CivilDate Today() { return platform::Current().LocalToday(); }
 
 }  // namespace
 
-std::string TodayLongDate() {
-  const platform::CivilDate today = Today();
-  char text[kDateTextMax];
-  WriteDigits(today.year, 4, text);
-  WriteDigits(today.month, 2, text + 4);
-  WriteDigits(today.day, 2, text + 6);
-  return std::string(text, kDateTextMax);
-}
-
-std::string TodayShortDate() {
-  char text[6];
-  WriteTodayShortDate(text);
-  return std::string(text, sizeof text);
-}
-
 void WriteTodayShortDate(char* out) {
   const platform::CivilDate today = Today();
   // The lowest two of the year's four digits.

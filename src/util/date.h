@@ -8,13 +8,10 @@
 
 namespace vorize {
 
-// Today's local date as YYYYMMDD, from the platform (which VORIZE_TODAY pins;
-// tests replace it).
-std::string TodayLongDate();
-// Characters 3..8 of TodayLongDate(): YYMMDD.
-std::string TodayShortDate();
-// The same six characters written to out[0..5], without a string: the form
-// the parser asks for on every raw record of a printout without a year.
+// Today's local date as YYMMDD (the lowest two digits of the year), from the
+// platform (which VORIZE_TODAY pins; tests replace it), written to out[0..5]
+// without a string: the form the parser asks for on every raw record of a
+// printout without a year.
 void WriteTodayShortDate(char* out);
 
 // Day number of a YYMMDD text (first 8 characters considered), 0 if invalid.

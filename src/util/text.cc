@@ -277,6 +277,4 @@ std::string IntToTextWidth(int64_t value, int32_t width) {
   return result;
 }
 
-int32_t AvailableMemory() { return std::numeric_limits<int32_t>::max(); }
-
 }  // namespace vorize

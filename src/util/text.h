@@ -101,9 +101,6 @@ int32_t TextToIntOrZero(std::string_view text);
 // (0 or below: bare number; above 255: 255). Never cut.
 std::string IntToTextWidth(int64_t value, int32_t width);
 
-// Stands where a query of free memory would be: always INT32_MAX.
-int32_t AvailableMemory();
-
 }  // namespace vorize
 
 #endif  // VORIZE_UTIL_TEXT_H_

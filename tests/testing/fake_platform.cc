@@ -60,6 +60,11 @@ FakePlatform::FakePlatform()
   platform::SetForTesting(this);
 }
 
+void FakePlatform::Enter() {
+  ++calls;
+  if (fault) fault();
+}
+
 FakePlatform::~FakePlatform() {
   platform::SetForTesting(previous_ == &native_ ? nullptr : previous_);
 }
@@ -68,6 +73,7 @@ platform::ProfileRead FakePlatform::GetProfileString(const std::string& file,
                                                      const std::string& section,
                                                      const std::string& key,
                                                      const std::string& def) {
+  Enter();
   ++profile_reads;
   if (profile_reader) return profile_reader(file, section, key, def);
   return native_.GetProfileString(file, section, key, def);
@@ -77,24 +83,28 @@ bool FakePlatform::WriteProfileString(const std::string& file,
                                       const std::string& section,
                                       const std::string& key,
                                       const std::string& value, int* error) {
+  Enter();
   ++profile_writes;
   if (profile_writer) return profile_writer(error);
   return native_.WriteProfileString(file, section, key, value, error);
 }
 
 void FakePlatform::FlushProfile(const std::string& file) {
+  Enter();
   ++profile_flushes;
   native_.FlushProfile(file);
 }
 
 std::vector<std::string> FakePlatform::GetProfileKeys(
     const std::string& file, const std::string& section) {
+  Enter();
   return native_.GetProfileKeys(file, section);
 }
 
 platform::OpenResult FakePlatform::Wrap(
     const char* what, const std::string& path,
     platform::OpenResult (platform::Platform::*open)(const std::string&)) {
+  Enter();
   ++opens;
   if (open_hook) {
     int error = 0;
@@ -131,6 +141,7 @@ platform::OpenResult FakePlatform::LockForReplace(const std::string& path) {
 
 int FakePlatform::ReplaceFile(const std::string& from, const std::string& to,
                               bool* in_use) {
+  Enter();
   ++replace_calls;
   if (replace_hook) replace_hook(from, to);
   if (replace_in_use > 0) {
@@ -150,16 +161,24 @@ int FakePlatform::ReplaceFile(const std::string& from, const std::string& to,
 }
 
 int FakePlatform::RemoveFile(const std::string& path) {
+  Enter();
   return native_.RemoveFile(path);
 }
 
-uint32_t FakePlatform::ProcessId() { return native_.ProcessId(); }
+uint32_t FakePlatform::ProcessId() {
+  Enter();
+  return native_.ProcessId();
+}
 
 void FakePlatform::Sleep(uint32_t milliseconds) {
+  Enter();
   sleeps.push_back(milliseconds);
 }
 
-platform::CivilDate FakePlatform::LocalToday() { return today; }
+platform::CivilDate FakePlatform::LocalToday() {
+  Enter();
+  return today;
+}
 
 TempDir::TempDir() {
   std::string tmpl =

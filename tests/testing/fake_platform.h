@@ -20,6 +20,10 @@ class FakePlatform : public platform::Platform {
   ~FakePlatform() override;
 
   // --- knobs -----------------------------------------------------------------
+  // When set, runs at the start of every platform call before anything else;
+  // a test throws from it to see a failure of the platform itself handled.
+  std::function<void()> fault;
+  int calls = 0;  // platform calls made, over all kinds
   // False: flushes do nothing and a replace is a plain rename, without
   // flushing the directory. For fuzzing, which decides nothing on
   // durability and runs several times faster without it.
@@ -95,6 +99,7 @@ class FakePlatform : public platform::Platform {
   platform::CivilDate LocalToday() override;
 
  private:
+  void Enter();
   platform::OpenResult Wrap(
       const char* what, const std::string& path,
       platform::OpenResult (platform::Platform::*open)(const std::string&));

@@ -115,16 +115,18 @@ class TodayTest : public ::testing::Test {
 };
 
 TEST_F(TodayTest, ComesFromThePlatformClock) {
-  platform_.today = {2026, 3, 15};
-  EXPECT_EQ(TodayLongDate(), "20260315");
-  EXPECT_EQ(TodayShortDate(), "260315");
-
-  platform_.today = {1999, 12, 1};
-  EXPECT_EQ(TodayLongDate(), "19991201");
-  EXPECT_EQ(TodayShortDate(), "991201");
-
-  platform_.today = {2005, 1, 9};
-  EXPECT_EQ(TodayLongDate(), "20050109");
+  const struct {
+    platform::CivilDate today;
+    const char* want;
+  } cases[] = {{{2026, 3, 15}, "260315"},
+               {{1999, 12, 1}, "991201"},
+               {{2005, 1, 9}, "050109"}};
+  for (const auto& c : cases) {
+    platform_.today = c.today;
+    char text[6];
+    WriteTodayShortDate(text);
+    EXPECT_EQ(std::string(text, sizeof text), c.want);
+  }
 }
 
 }  // namespace

@@ -321,9 +321,5 @@ TEST(TextTest, IntToTextWidth) {
   EXPECT_EQ(IntToTextWidth(1, kMax32), std::string(254, ' ') + "1");
 }
 
-TEST(TextTest, AvailableMemoryAlwaysSuffices) {
-  EXPECT_EQ(AvailableMemory(), 2147483647);
-}
-
 }  // namespace
 }  // namespace vorize
