@@ -48,6 +48,5 @@ int main(void) {
   CHECK(DrvLastError() == 0);
 
   for (h = 1; h <= 10; ++h) DrvProcessClose(h);
-  printf("%d passed, %d failed\n", failures == 0 ? 1 : 0, failures == 0 ? 0 : 1);
   return failures == 0 ? 0 : 1;
 }
