@@ -20,6 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The marker of a save in progress, which the driver leaves in the run
+// directory when a run ends between the renames of the two stores.
+constexpr char kSaveMarkerFile[] = "PROC.SAVE";
+
+bool SaveMarkerLeft(const std::string& dir) {
+  std::error_code ec;
+  return fs::exists(dir + kSaveMarkerFile, ec);
+}
+
 const char* DamageText(int32_t store, int32_t reason) {
   switch (reason) {
     case VZ_DAMAGE_UNREADABLE:
@@ -74,25 +83,37 @@ const char* StoreName(int32_t store) {
 std::string DamageReport(int32_t store, const std::string& file, int32_t reason,
                          const std::string& kept_as, bool checked) {
   std::string out = StoreName(store);
-  out += " '" + file + "' is damaged: " + DamageText(store, reason);
+  out += " '" + file + "'";
+  out += reason == VZ_DAMAGE_INTERRUPTED
+             ? " may not be the pair of the other store"
+             : std::string(" is damaged: ") + DamageText(store, reason);
   if (store == VZ_STORE_TABLE) {
     return out +
            "; the driver converts only the numbers it could read (it "
            "never writes the table: rebuild it with 'vorize table "
            "build')";
   }
+  // A store of an interrupted save is read as it is, entries and all.
+  const char* goes_on = reason == VZ_DAMAGE_INTERRUPTED
+                            ? "with its entries as they are"
+                            : "without the entries it cannot read";
   if (checked) {
     return out + "; the next run keeps its bytes as " + file +
-           ".damaged (or the next free .damaged.N) and starts without the "
-           "entries it cannot read";
+           ".damaged (or the next free .damaged.N) and starts " + goes_on;
   }
   if (kept_as.empty()) {
-    return out +
-           "; no copy of its bytes could be made, and the run goes on "
-           "without the entries it cannot read";
+    return out + "; no copy of its bytes could be made, and the run goes on " +
+           goes_on;
   }
-  return out + "; its bytes are kept as '" + kept_as +
-         "', and the run goes on without the entries it cannot read";
+  return out + "; its bytes are kept as '" + kept_as + "', and the run goes on " +
+         goes_on;
+}
+
+std::string InterruptedSaveReport(const std::string& dir) {
+  return "the last run ended inside its save of the pending-call stores (" + dir +
+         kSaveMarkerFile +
+         " was left), so PROC.SV and PROC.OF may not match: calls held in "
+         "one may be missing from or repeated in the other";
 }
 
 std::vector<std::string> InspectSideFiles(const std::string& dir) {
@@ -114,6 +135,8 @@ std::vector<std::string> InspectSideFiles(const std::string& dir) {
     case Read::kMissing:
       break;
   }
+  const bool interrupted = SaveMarkerLeft(dir);
+  if (interrupted) reports.push_back(InterruptedSaveReport(dir));
   for (PendingStore::Kind kind :
        {PendingStore::Kind::kIncomingStages, PendingStore::Kind::kOverflow}) {
     PendingStore store(kind);
@@ -135,8 +158,11 @@ std::vector<std::string> InspectSideFiles(const std::string& dir) {
           reports.push_back(DamageReport(id, path, d, "", true));
         break;
       case Read::kMissing:
-        break;
+        continue;
     }
+    // The driver reports each store of an unfinished save after its load.
+    if (interrupted)
+      reports.push_back(DamageReport(id, path, VZ_DAMAGE_INTERRUPTED, "", true));
   }
   return reports;
 }
