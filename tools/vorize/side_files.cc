@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
 #include "store/conversion_table.h"
 #include "store/pending_store.h"
@@ -12,6 +11,7 @@
 #include "util/field_text.h"
 #include "vorize/call_row.h"
 #include "vorize/csv.h"
+#include "vorize/output.h"
 #include "vorize/vorize.h"
 
 namespace vorize {
@@ -222,7 +222,6 @@ void OrphanWriter::Write(int32_t store, int32_t reason, const uint8_t* entry,
         std::string(GetText(entry + sv_entry::kParty, sv_entry::kPartyCap));
   }
   const std::vector<std::string> texts = CallRowTexts(row);
-  const std::vector<CallColumn>& columns = CallColumns();
   if (!json_) {
     std::string line;
     for (const std::string& t : texts) line += CsvField(t) + ",";
@@ -230,19 +229,10 @@ void OrphanWriter::Write(int32_t store, int32_t reason, const uint8_t* entry,
           << "\r\n";
     return;
   }
-  nlohmann::ordered_json object;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (!columns[i].number) {
-      object[columns[i].name] = texts[i];
-      continue;
-    }
-    nlohmann::json number = nlohmann::json::parse(texts[i], nullptr, false);
-    object[columns[i].name] = number.is_discarded() ? nlohmann::json() : number;
-  }
+  nlohmann::ordered_json object = CallRowObject(row);
   object["store"] = StoreName(store);
   object["reason"] = DropReasonName(reason);
-  *out_ << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-        << '\n';
+  *out_ << JsonLine(object);
 }
 
 }  // namespace tool
