@@ -254,9 +254,11 @@ int Run(const Options& o) {
     orphans = std::make_unique<OrphanWriter>(o.format, &orphans_file);
     orphans->Begin();
   }
-  if (::chdir(o.run_dir.c_str()) != 0) {
+  std::error_code entered;
+  std::filesystem::current_path(o.run_dir, entered);
+  if (entered) {
     Fail(kCommand, "cannot enter run directory '" + o.run_dir +
-                       "': " + std::strerror(errno));
+                       "': " + entered.message());
     return kExitFailure;
   }
 
