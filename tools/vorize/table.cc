@@ -290,35 +290,39 @@ int Show(const std::string& path, bool as_csv) {
 
 }  // namespace
 
-int TableCommand(int argc, char** argv) {
+int TableBuildCommand(int argc, char** argv) {
   CLI::App app{
-      "Build or show the number conversion table TRUVCNVT.INT, which "
-      "reassigns outgoing calls by the longest matching prefix of the "
-      "dialled number.",
-      "vorize table"};
-  app.require_subcommand(1);
-  std::string csv_path, out_path, show_path;
-  bool as_csv = false;
-  CLI::App* build = app.add_subcommand(
-      "build", "write a table from a CSV of prefix,extension rows");
-  build
-      ->add_option("csv", csv_path,
-                   "CSV file: prefix,extension per row (header row optional)")
+      "Write the number conversion table TRUVCNVT.INT, which reassigns "
+      "outgoing calls by the longest matching prefix of the dialled number, "
+      "from a CSV of prefix,extension rows.",
+      "vorize table build"};
+  std::string csv_path, out_path;
+  app.add_option("csv", csv_path,
+                 "CSV file: prefix,extension per row (header row optional)")
       ->required();
-  build
-      ->add_option("-o,--output", out_path,
-                   "table file to write, normally TRUVCNVT.INT")
+  app.add_option("-o,--output", out_path,
+                 "table file to write, normally TRUVCNVT.INT")
       ->required();
-  CLI::App* show =
-      app.add_subcommand("show", "list the entries of a table file");
-  show->add_option("file", show_path, "table file")->required();
-  show->add_flag("--csv", as_csv,
-                 "print prefix,extension CSV that 'table build' reads");
-  if (int status = ParseArguments(&app, kCommand, argc, argv); status >= 0) {
+  if (int status = ParseArguments(&app, "table build", argc, argv);
+      status >= 0) {
     return status;
   }
-  if (build->parsed()) return Build(csv_path, out_path);
-  return Show(show_path, as_csv);
+  return Build(csv_path, out_path);
+}
+
+int TableShowCommand(int argc, char** argv) {
+  CLI::App app{"List the entries of a number conversion table file.",
+               "vorize table show"};
+  std::string path;
+  bool as_csv = false;
+  app.add_option("file", path, "table file")->required();
+  app.add_flag("--csv", as_csv,
+               "print prefix,extension CSV that 'table build' reads");
+  if (int status = ParseArguments(&app, "table show", argc, argv);
+      status >= 0) {
+    return status;
+  }
+  return Show(path, as_csv);
 }
 
 }  // namespace tool
