@@ -17,7 +17,8 @@ class HelpTest : public ToolTest {};
 TEST_F(HelpTest, TopLevelHelpListsEverySubcommand) {
   Result r = Vorize({"--help"});
   ASSERT_EQ(r.status, 0);
-  for (const char* command : {"run", "check", "pending", "table"}) {
+  for (const char* command :
+       {"run", "check", "pending", "table build", "table show", "keys"}) {
     EXPECT_THAT(r.out, HasSubstr(std::string("\n  ") + command + " "))
         << command;
   }
@@ -45,6 +46,10 @@ TEST_F(HelpTest, UsageErrorsExitWithTwo) {
   Result unknown = Vorize({"runn"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_THAT(unknown.err, HasSubstr("vorize: unknown command 'runn'"));
+  Result nested = Vorize({"table", "frob"});
+  EXPECT_EQ(nested.status, 2);
+  EXPECT_THAT(nested.err, HasSubstr("vorize table: unknown command 'frob'; "
+                                    "the commands are: build show"));
   Result extra = Vorize({"pending", "surplus"});
   EXPECT_EQ(extra.status, 2);
   EXPECT_THAT(extra.err, HasSubstr("vorize pending: "));

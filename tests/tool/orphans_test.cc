@@ -109,6 +109,43 @@ TEST_F(OrphansTest, DamagedStoreIsKeptReportedCheckedAndListed) {
   EXPECT_THAT(p.out, HasSubstr(run_dir_ + "/PROC.SV.damaged (7 bytes)"));
 }
 
+TEST_F(OrphansTest, UnfinishedSaveIsReportedOnceForThePair) {
+  ASSERT_EQ(Run({}).status, 0);
+  Write("run/PROC.SAVE", "");
+  const std::string pair =
+      "the last run ended inside its save of the pending-call stores (" +
+      run_dir_ + "/PROC.SAVE was left), so PROC.SV and PROC.OF may not match";
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + 1))
+      ++n;
+    return n;
+  };
+  Result c = Vorize(
+      {"check", "--ini", Example("stages/layout.ini"), "--run-dir", run_dir_});
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(count(c.err, "vorize check: warning: " + pair), 1u) << c.err;
+  EXPECT_THAT(c.err, HasSubstr("the next run keeps its bytes as " + run_dir_ +
+                               "/PROC.OF.damaged"));
+  EXPECT_TRUE(Exists(run_dir_ + "/PROC.SAVE"));
+  EXPECT_FALSE(Exists(run_dir_ + "/PROC.SV.damaged"));
+
+  Result r = Run({"--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(count(r.err, "vorize run: " + pair), 1u) << r.err;
+  for (const char* store : {"PROC.SV", "PROC.OF"}) {
+    EXPECT_THAT(r.err, HasSubstr("its bytes are kept as '" + run_dir_ + "/" +
+                                 store + ".damaged', and the run goes on "
+                                 "with its entries as they are"));
+  }
+  // The run's own save finished: the next check has nothing to say.
+  EXPECT_FALSE(Exists(run_dir_ + "/PROC.SAVE"));
+  Result after = Vorize(
+      {"check", "--ini", Example("stages/layout.ini"), "--run-dir", run_dir_});
+  EXPECT_THAT(after.err, Not(HasSubstr("PROC.SAVE")));
+}
+
 TEST_F(OrphansTest, RunDirectoryThatCannotBeWrittenIsRefusedBeforeInput) {
   // Nothing can be created in /proc, whoever runs the test.
   Result r = Vorize({"run", "--ini", Example("stages/layout.ini"), "--run-dir",

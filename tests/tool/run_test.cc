@@ -329,6 +329,10 @@ TEST_F(RunTest, RefusesBadArgumentsWithWhatAndWhere) {
        2,
        "vorize run: --skip: '(' is no valid PCRE2 pattern: missing closing "
        "parenthesis at character 2"},
+      {"bad regex, checked before the files",
+       {"run", "--ini", "{dir}/nope.ini", "--record-start", "a[", "{input}"},
+       2,
+       "vorize run: --record-start: 'a[' is no valid PCRE2 pattern: "},
       {"zero lines",
        {"run", "--ini", "{ini}", "--lines", "0", "{input}"},
        2,

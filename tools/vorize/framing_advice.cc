@@ -1,12 +1,11 @@
 #include "vorize/framing_advice.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <system_error>
 
 #include "store/conversion_table.h"
 #include "vorize/paths.h"
@@ -22,19 +21,32 @@ namespace fs = std::filesystem;
 class TrialDirectory {
  public:
   bool Create(std::string* error) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-        "/vorize-check-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) {
-      *error = "cannot create a temporary directory from '" + pattern +
-               "': " + std::strerror(errno);
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) {
+      *error = "cannot find a directory for temporary files: " + ec.message();
       return false;
     }
-    path_ = name.data();
-    return true;
+    // A name nobody has taken: create_directory answers false for one that
+    // exists.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, "%08x", random());
+      const fs::path name = tmp / (std::string("vorize-check-") + suffix);
+      if (fs::create_directory(name, ec)) {
+        path_ = name.string();
+        return true;
+      }
+      if (ec) {
+        *error = "cannot create a temporary directory in '" + tmp.string() +
+                 "': " + ec.message();
+        return false;
+      }
+    }
+    *error = "cannot create a temporary directory in '" + tmp.string() +
+             "': every name tried is taken";
+    return false;
   }
   ~TrialDirectory() {
     if (path_.empty()) return;
@@ -169,9 +181,10 @@ bool RunTrial(const TrialSetup& setup, const Framing& framing, int max_records,
   std::string ini_for_driver;
   if (!DriverIniPath(setup.ini, trial.path(), &ini_for_driver, error))
     return false;
-  const std::string home = fs::current_path(ec).string();
-  if (::chdir(trial.path().c_str()) != 0) {
-    *error = "cannot enter " + trial.path() + ": " + std::strerror(errno);
+  const fs::path home = fs::current_path(ec);
+  fs::current_path(trial.path(), ec);
+  if (ec) {
+    *error = "cannot enter " + trial.path() + ": " + ec.message();
     return false;
   }
   bool ok = true;
@@ -206,8 +219,7 @@ bool RunTrial(const TrialSetup& setup, const Framing& framing, int max_records,
     driver.End(VZ_RUN_DIR_DUMMY, &ignored);  // the trial writes no store
   }
   // Leave the trial directory before it is removed.
-  int left = ::chdir(home.c_str());
-  (void)left;
+  fs::current_path(home, ec);
   return ok;
 }
 

@@ -73,12 +73,24 @@ void AddLayoutOptions(CLI::App* app, LayoutOptions* o) {
          "--lines", o->lines,
          "lines per raw record (default: the highest line the layout reads)")
       ->check(CLI::Range(1, kMaxLines));
+  // A pattern on the command line is compiled as the line is parsed, so a
+  // bad one is a usage error before any file is looked at.
+  const CLI::Validator pcre2(
+      [](std::string& text) {
+        Pattern pattern;
+        std::string why;
+        if (pattern.Compile(text, &why)) return std::string();
+        return "'" + text + "' is no valid PCRE2 pattern: " + why;
+      },
+      "PCRE2");
   app->add_option("--skip", o->skip,
                   "lines matching this PCRE2 pattern belong to no raw record "
-                  "(page headers, say)");
+                  "(page headers, say)")
+      ->check(pcre2);
   app->add_option("--record-start", o->record_start,
                   "a line matching this PCRE2 pattern begins a raw record "
-                  "(an empty pattern: cut by line count)");
+                  "(an empty pattern: cut by line count)")
+      ->check(pcre2);
   app->add_option("--controls", o->controls,
                   "strip (default) or keep printer control bytes")
       ->check(CLI::IsMember({"strip", "keep"}));
@@ -124,22 +136,17 @@ int ResolveHostSettings(const LayoutOptions& o, const std::string& ini,
 
   struct PatternKey {
     const char* key;
-    const char* option;
     const std::optional<std::string>* given;
     Pattern* pattern;
   };
-  for (const PatternKey& p : {PatternKey{"skip", "--skip", &o.skip, &s->skip},
-                              PatternKey{"record_start", "--record-start",
-                                         &o.record_start, &s->record_start}}) {
+  for (const PatternKey& p :
+       {PatternKey{"skip", &o.skip, &s->skip},
+        PatternKey{"record_start", &o.record_start, &s->record_start}}) {
     value.clear();
     pick(*p.given, p.key, &value, &source);
     std::string why;
+    // A pattern of the command line compiled while it was parsed.
     if (!p.pattern->Compile(value, &why)) {
-      if (source == "command line") {
-        *error = std::string(p.option) + ": '" + value +
-                 "' is no valid PCRE2 pattern: " + why;
-        return kExitUsage;
-      }
       *error =
           where(p.key) + "'" + value + "' is no valid PCRE2 pattern: " + why;
       return kExitFailure;

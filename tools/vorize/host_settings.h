@@ -55,9 +55,9 @@ struct HostSettings {
   std::vector<Shown> shown;
 };
 
-// Fills *settings. On failure returns the exit status to end with (usage for
-// a bad option, failure for a bad value in the INI file, which *error names
-// with its file and key); 0 on success.
+// Fills *settings. On failure returns the exit status to end with (a bad
+// value in the INI file, which *error names with its file and key; the
+// options were checked while the command line was parsed); 0 on success.
 int ResolveHostSettings(const LayoutOptions& options,
                         const std::string& ini_path, HostSettings* settings,
                         std::string* error);

@@ -89,31 +89,7 @@ class JsonCallWriter : public CallWriter {
   void Begin() override {}
   void Flush() override { out_->flush(); }
   void Write(const uint8_t* rec, const uint8_t* date) override {
-    CallRow row = DecodeCall(rec, date);
-    // One object, keys in column order. Strings are escaped by the JSON
-    // library; the record's texts are single bytes of no declared encoding,
-    // so bytes that are not UTF-8 come out as U+FFFD. Numbers are written as
-    // the CSV has them (the cost as its shortest round-trip text, which JSON
-    // reads back to the same value); a cost that is no finite number is null.
-    const std::vector<CallColumn>& columns = CallColumns();
-    std::vector<std::string> texts = CallRowTexts(row);
-    std::string line = "{";
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (i != 0) line += ',';
-      line += '"';
-      line += columns[i].name;
-      line += "\":";
-      if (!columns[i].number) {
-        line += nlohmann::json(texts[i]).dump(
-            -1, ' ', false, nlohmann::json::error_handler_t::replace);
-      } else if (texts[i].find_first_of("ian") != std::string::npos) {
-        line += "null";  // inf, -inf, nan
-      } else {
-        line += texts[i];
-      }
-    }
-    line += "}\n";
-    *out_ << line;
+    *out_ << JsonLine(CallRowObject(DecodeCall(rec, date)));
   }
 
  private:
@@ -121,6 +97,33 @@ class JsonCallWriter : public CallWriter {
 };
 
 }  // namespace
+
+nlohmann::ordered_json CallRowObject(const CallRow& row) {
+  const std::vector<CallColumn>& columns = CallColumns();
+  const std::vector<std::string> texts = CallRowTexts(row);
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!columns[i].number) {
+      object[columns[i].name] = texts[i];
+      continue;
+    }
+    // The number as the CSV writes it (the cost as its shortest round-trip
+    // text); inf, -inf and nan are no JSON number and become null.
+    nlohmann::ordered_json number =
+        nlohmann::ordered_json::parse(texts[i], nullptr, false);
+    object[columns[i].name] =
+        number.is_discarded() ? nlohmann::ordered_json() : number;
+  }
+  return object;
+}
+
+std::string JsonLine(const nlohmann::ordered_json& object) {
+  // The record's texts are single bytes of no declared encoding: bytes that
+  // are not UTF-8 come out as U+FFFD.
+  return object.dump(-1, ' ', false,
+                     nlohmann::ordered_json::error_handler_t::replace) +
+         '\n';
+}
 
 std::unique_ptr<CallWriter> MakeCallWriter(const std::string& format,
                                            std::ostream* out) {

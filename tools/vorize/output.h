@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 
@@ -25,6 +26,12 @@ class CallWriter {
   // Hands every waiting row to the stream and flushes it.
   virtual void Flush() = 0;
 };
+
+// A call as one JSON object, keys in column order; numbers as numbers, and a
+// cost that is no finite number as null.
+nlohmann::ordered_json CallRowObject(const CallRow& row);
+// `object` as one line of JSON Lines.
+std::string JsonLine(const nlohmann::ordered_json& object);
 
 // `format` is "csv" or "json"; nullptr for anything else.
 std::unique_ptr<CallWriter> MakeCallWriter(const std::string& format,

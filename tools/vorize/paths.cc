@@ -1,38 +1,54 @@
 #include "vorize/paths.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <system_error>
 
 namespace vorize {
 namespace tool {
 
 namespace fs = std::filesystem;
 
+FileCheck CheckReadableFile(const std::string& path, std::string* why) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (st.type() == fs::file_type::not_found) {
+    *why = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    return FileCheck::kMissing;
+  }
+  if (ec) {
+    *why = ec.message();
+    return FileCheck::kUnreadable;
+  }
+  if (fs::is_directory(st)) return FileCheck::kDirectory;
+  if (!fs::is_regular_file(st)) return FileCheck::kNotRegular;
+  std::ifstream probe(path, std::ios::binary);
+  if (!probe.is_open()) {
+    *why = std::strerror(errno);
+    return FileCheck::kUnreadable;
+  }
+  return FileCheck::kOk;
+}
+
 bool CheckIniFile(const std::string& ini, std::string* error) {
-  struct stat st;
-  if (::stat(ini.c_str(), &st) != 0) {
-    if (errno == ENOENT) {
+  std::string why;
+  switch (CheckReadableFile(ini, &why)) {
+    case FileCheck::kOk:
+      return true;
+    case FileCheck::kMissing:
       *error = "INI file '" + ini + "' does not exist";
-    } else {
-      *error = "cannot read INI file '" + ini + "': " + std::strerror(errno);
-    }
-    return false;
+      return false;
+    case FileCheck::kDirectory:
+    case FileCheck::kNotRegular:
+      *error = "INI file '" + ini + "' is not a regular file";
+      return false;
+    case FileCheck::kUnreadable:
+      break;
   }
-  if (!S_ISREG(st.st_mode)) {
-    *error = "INI file '" + ini + "' is not a regular file";
-    return false;
-  }
-  std::FILE* probe = std::fopen(ini.c_str(), "rb");
-  if (probe == nullptr) {
-    *error = "cannot read INI file '" + ini + "': " + std::strerror(errno);
-    return false;
-  }
-  std::fclose(probe);
-  return true;
+  *error = "cannot read INI file '" + ini + "': " + why;
+  return false;
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -66,12 +82,18 @@ bool DriverIniPath(const std::string& ini, const std::string& from,
 
 bool CheckDirectory(const std::string& dir, const char* what,
                     std::string* error) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) {
-    *error = std::string(what) + " '" + dir + "': " + std::strerror(errno);
+  std::error_code ec;
+  const fs::file_status st = fs::status(dir, ec);
+  if (st.type() == fs::file_type::not_found) {
+    *error = std::string(what) + " '" + dir + "': " +
+             std::make_error_code(std::errc::no_such_file_or_directory).message();
     return false;
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (ec) {
+    *error = std::string(what) + " '" + dir + "': " + ec.message();
+    return false;
+  }
+  if (!fs::is_directory(st)) {
     *error = std::string(what) + " '" + dir + "' is not a directory";
     return false;
   }

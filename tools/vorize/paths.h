@@ -12,6 +12,11 @@ namespace tool {
 // The most characters of a text argument that the driver reads.
 constexpr size_t kDriverPathLimit = 80;
 
+// What a file the command reads turned out to be. For kMissing and
+// kUnreadable, *why is the system's text.
+enum class FileCheck { kOk, kMissing, kDirectory, kNotRegular, kUnreadable };
+FileCheck CheckReadableFile(const std::string& path, std::string* why);
+
 // Checks that `ini` names an existing, readable regular file; otherwise
 // *error says what is wrong with it.
 bool CheckIniFile(const std::string& ini, std::string* error);

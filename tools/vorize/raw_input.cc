@@ -9,10 +9,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "vorize/paths.h"
 
 namespace vorize {
 namespace tool {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr size_t kReadBuffer = 1 << 18;
 constexpr unsigned char kEscape = 0x1B;
@@ -96,21 +102,20 @@ bool CheckInputs(const std::vector<InputFile>& files, std::string* error) {
       }
       continue;
     }
-    struct stat st;
-    if (::stat(f.path.c_str(), &st) != 0) {
-      *error = "cannot read input '" + f.name + "': " + std::strerror(errno);
-      return false;
+    std::string why;
+    switch (CheckReadableFile(f.path, &why)) {
+      case FileCheck::kOk:
+      case FileCheck::kNotRegular:  // a pipe or a device reads as well
+        continue;
+      case FileCheck::kDirectory:
+        *error = "cannot read input '" + f.name + "': it is a directory";
+        return false;
+      case FileCheck::kMissing:
+      case FileCheck::kUnreadable:
+        break;
     }
-    if (S_ISDIR(st.st_mode)) {
-      *error = "cannot read input '" + f.name + "': it is a directory";
-      return false;
-    }
-    std::FILE* probe = std::fopen(f.path.c_str(), "rb");
-    if (probe == nullptr) {
-      *error = "cannot read input '" + f.name + "': " + std::strerror(errno);
-      return false;
-    }
-    std::fclose(probe);
+    *error = "cannot read input '" + f.name + "': " + why;
+    return false;
   }
   return true;
 }
@@ -126,15 +131,16 @@ RawInput::RawInput(std::vector<InputFile> files, const Framing& framing)
   if (framing_.record_start != nullptr && !framing_.record_start->active())
     framing_.record_start = nullptr;
   for (const InputFile& f : files_) {
-    struct stat st;
+    std::error_code ec;
     if (IsStdin(f)) {
+      struct stat st;
       if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode)) {
         total_bytes_ += static_cast<uint64_t>(st.st_size);
       } else {
         live_ = true;
       }
-    } else if (::stat(f.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      total_bytes_ += static_cast<uint64_t>(st.st_size);
+    } else if (const uintmax_t size = fs::file_size(f.path, ec); !ec) {
+      total_bytes_ += size;  // a regular file: anything else has no size
     } else {
       live_ = true;
     }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -255,9 +256,11 @@ int Run(const Options& o) {
     orphans = std::make_unique<OrphanWriter>(o.format, &orphans_file);
     orphans->Begin();
   }
-  if (::chdir(o.run_dir.c_str()) != 0) {
+  std::error_code entered;
+  std::filesystem::current_path(o.run_dir, entered);
+  if (entered) {
     Fail(kCommand, "cannot enter run directory '" + o.run_dir +
-                       "': " + std::strerror(errno));
+                       "': " + entered.message());
     return kExitFailure;
   }
 
@@ -267,6 +270,7 @@ int Run(const Options& o) {
   Counts counts;
   const std::string dir_prefix =
       o.run_dir == "." ? "" : o.run_dir + (o.run_dir.back() == '/' ? "" : "/");
+  bool interrupted_reported = false;
   DriverHost driver;
   driver.SetEventHandler([&](const VzEvent& e) {
     auto text = [](const uint8_t* p) {
@@ -276,10 +280,22 @@ int Run(const Options& o) {
     };
     if (e.kind == VZ_EVENT_DAMAGED) {
       // No option silences this: the run goes on without what it lost.
+      const std::string file = text(e.file);
       const std::string kept = text(e.kept_as);
       std::cout.flush();
+      if (e.reason == VZ_DAMAGE_INTERRUPTED) {
+        // One event per store, one line on the pair; a store that is not
+        // there has nothing to keep.
+        if (!interrupted_reported) {
+          interrupted_reported = true;
+          std::cerr << "vorize run: " << InterruptedSaveReport(dir_prefix)
+                    << std::endl;
+        }
+        std::error_code ec;
+        if (kept.empty() && !std::filesystem::exists(file, ec)) return;
+      }
       std::cerr << "vorize run: "
-                << DamageReport(e.store, dir_prefix + text(e.file), e.reason,
+                << DamageReport(e.store, dir_prefix + file, e.reason,
                                 kept.empty() ? kept : dir_prefix + kept, false)
                 << std::endl;
       return;

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
 #include "parse/call_record.h"
 #include "store/conversion_table.h"
@@ -13,6 +12,7 @@
 #include "util/field_text.h"
 #include "vorize/call_row.h"
 #include "vorize/csv.h"
+#include "vorize/output.h"
 #include "vorize/vorize.h"
 
 namespace vorize {
@@ -20,6 +20,15 @@ namespace tool {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The marker of a save in progress, which the driver leaves in the run
+// directory when a run ends between the renames of the two stores.
+constexpr char kSaveMarkerFile[] = "PROC.SAVE";
+
+bool SaveMarkerLeft(const std::string& dir) {
+  std::error_code ec;
+  return fs::exists(dir + kSaveMarkerFile, ec);
+}
 
 const char* DamageText(int32_t store, int32_t reason) {
   switch (reason) {
@@ -75,25 +84,37 @@ const char* StoreName(int32_t store) {
 std::string DamageReport(int32_t store, const std::string& file, int32_t reason,
                          const std::string& kept_as, bool checked) {
   std::string out = StoreName(store);
-  out += " '" + file + "' is damaged: " + DamageText(store, reason);
+  out += " '" + file + "'";
+  out += reason == VZ_DAMAGE_INTERRUPTED
+             ? " may not be the pair of the other store"
+             : std::string(" is damaged: ") + DamageText(store, reason);
   if (store == VZ_STORE_TABLE) {
     return out +
            "; the driver converts only the numbers it could read (it "
            "never writes the table: rebuild it with 'vorize table "
            "build')";
   }
+  // A store of an interrupted save is read as it is, entries and all.
+  const char* goes_on = reason == VZ_DAMAGE_INTERRUPTED
+                            ? "with its entries as they are"
+                            : "without the entries it cannot read";
   if (checked) {
     return out + "; the next run keeps its bytes as " + file +
-           ".damaged (or the next free .damaged.N) and starts without the "
-           "entries it cannot read";
+           ".damaged (or the next free .damaged.N) and starts " + goes_on;
   }
   if (kept_as.empty()) {
-    return out +
-           "; no copy of its bytes could be made, and the run goes on "
-           "without the entries it cannot read";
+    return out + "; no copy of its bytes could be made, and the run goes on " +
+           goes_on;
   }
-  return out + "; its bytes are kept as '" + kept_as +
-         "', and the run goes on without the entries it cannot read";
+  return out + "; its bytes are kept as '" + kept_as + "', and the run goes on " +
+         goes_on;
+}
+
+std::string InterruptedSaveReport(const std::string& dir) {
+  return "the last run ended inside its save of the pending-call stores (" + dir +
+         kSaveMarkerFile +
+         " was left), so PROC.SV and PROC.OF may not match: calls held in "
+         "one may be missing from or repeated in the other";
 }
 
 std::vector<std::string> InspectSideFiles(const std::string& dir) {
@@ -115,6 +136,8 @@ std::vector<std::string> InspectSideFiles(const std::string& dir) {
     case Read::kMissing:
       break;
   }
+  const bool interrupted = SaveMarkerLeft(dir);
+  if (interrupted) reports.push_back(InterruptedSaveReport(dir));
   for (PendingStore::Kind kind :
        {PendingStore::Kind::kIncomingStages, PendingStore::Kind::kOverflow}) {
     PendingStore store(kind, record::kStoreKeyLayout);
@@ -136,8 +159,11 @@ std::vector<std::string> InspectSideFiles(const std::string& dir) {
           reports.push_back(DamageReport(id, path, d, "", true));
         break;
       case Read::kMissing:
-        break;
+        continue;
     }
+    // The driver reports each store of an unfinished save after its load.
+    if (interrupted)
+      reports.push_back(DamageReport(id, path, VZ_DAMAGE_INTERRUPTED, "", true));
   }
   return reports;
 }
@@ -197,7 +223,6 @@ void OrphanWriter::Write(int32_t store, int32_t reason, const uint8_t* entry,
         std::string(GetText(entry + sv_entry::kParty, sv_entry::kPartyCap));
   }
   const std::vector<std::string> texts = CallRowTexts(row);
-  const std::vector<CallColumn>& columns = CallColumns();
   if (!json_) {
     std::string line;
     for (const std::string& t : texts) line += CsvField(t) + ",";
@@ -205,19 +230,10 @@ void OrphanWriter::Write(int32_t store, int32_t reason, const uint8_t* entry,
           << "\r\n";
     return;
   }
-  nlohmann::ordered_json object;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (!columns[i].number) {
-      object[columns[i].name] = texts[i];
-      continue;
-    }
-    nlohmann::json number = nlohmann::json::parse(texts[i], nullptr, false);
-    object[columns[i].name] = number.is_discarded() ? nlohmann::json() : number;
-  }
+  nlohmann::ordered_json object = CallRowObject(row);
   object["store"] = StoreName(store);
   object["reason"] = DropReasonName(reason);
-  *out_ << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-        << '\n';
+  *out_ << JsonLine(object);
 }
 
 }  // namespace tool

@@ -24,9 +24,15 @@ const char* StoreName(int32_t store);
 std::string DamageReport(int32_t store, const std::string& file, int32_t reason,
                          const std::string& kept_as, bool checked);
 
+// The one line on a save that never finished (PROC.SAVE left in `dir`, a
+// directory text ending in "/" or empty): the last run ended inside its
+// save, so PROC.SV and PROC.OF may not match.
+std::string InterruptedSaveReport(const std::string& dir);
+
 // The side files in `dir` (a directory text ending in "/" or empty for the
 // current one) that the next run's start will find damaged, each reported
-// as DamageReport does. Reads the files only.
+// as DamageReport does, after InterruptedSaveReport when a save never
+// finished. Reads the files only.
 std::vector<std::string> InspectSideFiles(const std::string& dir);
 
 // The kept copies of damaged stores in `dir`: "PROC.SV.damaged" and so on,

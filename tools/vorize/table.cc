@@ -18,6 +18,7 @@
 #include "store/conversion_table.h"
 #include "util/coding.h"
 #include "util/io_error.h"
+#include "util/text.h"
 #include "vorize/csv.h"
 #include "vorize/text_table.h"
 #include "vorize/tool.h"
@@ -34,31 +35,8 @@ struct TableRow {
   int line = 0;  // in the CSV
 };
 
-std::string TrimBlanks(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
-bool IsAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-         (c >= 'a' && c <= 'z');
-}
-
-bool AllDigits(const std::string& s) {
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
+// A CSV field without the blanks and control characters around it.
+std::string Field(const std::string& s) { return std::string(Trim(s)); }
 
 // Reads and checks the CSV. Every refusal and warning is reported, each
 // naming the CSV line; false when there was a refusal.
@@ -87,12 +65,12 @@ bool ReadTableCsv(const std::string& csv_path, std::vector<TableRow>* rows) {
   };
   while (reader.Next(&fields, &error)) {
     const int line = reader.line();
-    if (fields.size() == 1 && TrimBlanks(fields[0]).empty())
+    if (fields.size() == 1 && Trim(fields[0]).empty())
       continue;  // blank line
     if (first) {
       first = false;
-      if (fields.size() == 2 && Lower(TrimBlanks(fields[0])) == "prefix" &&
-          Lower(TrimBlanks(fields[1])) == "extension") {
+      if (fields.size() == 2 && UpperCaseAscii(Trim(fields[0])) == "PREFIX" &&
+          UpperCaseAscii(Trim(fields[1])) == "EXTENSION") {
         continue;  // the header row
       }
     }
@@ -105,14 +83,15 @@ bool ReadTableCsv(const std::string& csv_path, std::vector<TableRow>* rows) {
                        std::to_string(fields.size()));
       continue;
     }
-    TableRow row{TrimBlanks(fields[0]), TrimBlanks(fields[1]), line};
+    TableRow row{Field(fields[0]), Field(fields[1]), line};
     if (row.prefix.empty()) {
       refuse(line, "the prefix is empty");
     } else if (row.prefix.size() > table_record::kKeyCap) {
       refuse(line, "prefix '" + row.prefix + "' has " +
                        std::to_string(row.prefix.size()) +
                        " characters; a prefix has at most 16");
-    } else if (!AllDigits(row.prefix)) {
+    } else if (row.prefix.find_first_not_of("0123456789") !=
+               std::string::npos) {
       Warn(kCommand, csv_path + ":" + std::to_string(line) + ": prefix '" +
                          row.prefix +
                          "' holds characters other than digits; the party "
@@ -125,14 +104,9 @@ bool ReadTableCsv(const std::string& csv_path, std::vector<TableRow>* rows) {
       refuse(line, "extension '" + row.extension + "' has " +
                        std::to_string(row.extension.size()) +
                        " characters; an extension has at most 8");
-    } else {
-      for (char c : row.extension) {
-        if (!IsAlnum(c)) {
-          refuse(line, "extension '" + row.extension +
-                           "' holds characters other than letters and digits");
-          break;
-        }
-      }
+    } else if (!IsAlphanumeric(row.extension)) {
+      refuse(line, "extension '" + row.extension +
+                       "' holds characters other than letters and digits");
     }
     if (!row.prefix.empty()) {
       auto [it, fresh] = seen.emplace(row.prefix, line);
@@ -290,35 +264,39 @@ int Show(const std::string& path, bool as_csv) {
 
 }  // namespace
 
-int TableCommand(int argc, char** argv) {
+int TableBuildCommand(int argc, char** argv) {
   CLI::App app{
-      "Build or show the number conversion table TRUVCNVT.INT, which "
-      "reassigns outgoing calls by the longest matching prefix of the "
-      "dialled number.",
-      "vorize table"};
-  app.require_subcommand(1);
-  std::string csv_path, out_path, show_path;
-  bool as_csv = false;
-  CLI::App* build = app.add_subcommand(
-      "build", "write a table from a CSV of prefix,extension rows");
-  build
-      ->add_option("csv", csv_path,
-                   "CSV file: prefix,extension per row (header row optional)")
+      "Write the number conversion table TRUVCNVT.INT, which reassigns "
+      "outgoing calls by the longest matching prefix of the dialled number, "
+      "from a CSV of prefix,extension rows.",
+      "vorize table build"};
+  std::string csv_path, out_path;
+  app.add_option("csv", csv_path,
+                 "CSV file: prefix,extension per row (header row optional)")
       ->required();
-  build
-      ->add_option("-o,--output", out_path,
-                   "table file to write, normally TRUVCNVT.INT")
+  app.add_option("-o,--output", out_path,
+                 "table file to write, normally TRUVCNVT.INT")
       ->required();
-  CLI::App* show =
-      app.add_subcommand("show", "list the entries of a table file");
-  show->add_option("file", show_path, "table file")->required();
-  show->add_flag("--csv", as_csv,
-                 "print prefix,extension CSV that 'table build' reads");
-  if (int status = ParseArguments(&app, kCommand, argc, argv); status >= 0) {
+  if (int status = ParseArguments(&app, "table build", argc, argv);
+      status >= 0) {
     return status;
   }
-  if (build->parsed()) return Build(csv_path, out_path);
-  return Show(show_path, as_csv);
+  return Build(csv_path, out_path);
+}
+
+int TableShowCommand(int argc, char** argv) {
+  CLI::App app{"List the entries of a number conversion table file.",
+               "vorize table show"};
+  std::string path;
+  bool as_csv = false;
+  app.add_option("file", path, "table file")->required();
+  app.add_flag("--csv", as_csv,
+               "print prefix,extension CSV that 'table build' reads");
+  if (int status = ParseArguments(&app, "table show", argc, argv);
+      status >= 0) {
+    return status;
+  }
+  return Show(path, as_csv);
 }
 
 }  // namespace tool

@@ -27,7 +27,8 @@ using Handler = int (*)(int argc, char** argv);
 int RunCommand(int argc, char** argv);
 int CheckCommand(int argc, char** argv);
 int PendingCommand(int argc, char** argv);
-int TableCommand(int argc, char** argv);
+int TableBuildCommand(int argc, char** argv);
+int TableShowCommand(int argc, char** argv);
 int KeysCommand(int argc, char** argv);
 
 // "vorize <command>: <message>" on stderr, one line.

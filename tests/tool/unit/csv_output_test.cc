@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
@@ -109,6 +110,44 @@ TEST(CsvOutput, RowsAreTheDecodedColumnTexts) {
                   << a.substr(at - std::min<size_t>(at, 80), 160) << "\n---\n"
                   << b.substr(at - std::min<size_t>(at, 80), 160);
   }
+}
+
+// JSON Lines carry the same values: texts as strings, numbers as numbers,
+// and a cost that is no finite number as null (JSON has no inf or nan).
+TEST(JsonOutput, LinesHoldTheColumnValuesAndNullForNonFiniteCosts) {
+  const double kCosts[] = {12.35,
+                           0.1,
+                           1e300,
+                           5e-324,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::nan("")};
+  std::ostringstream out;
+  std::unique_ptr<CallWriter> writer = MakeCallWriter("json", &out);
+  std::vector<uint8_t> rec(record::kSize, 0);
+  const uint8_t date[7] = {6, '2', '5', '0', '1', '0', '5'};
+  writer->Begin();
+  for (double cost : kCosts) {
+    EncodeDouble(rec.data() + record::kCost, cost);
+    writer->Write(rec.data(), date);
+  }
+  writer->Flush();
+  std::istringstream lines(out.str());
+  std::string line;
+  for (double cost : kCosts) {
+    ASSERT_TRUE(std::getline(lines, line));
+    const nlohmann::ordered_json row = nlohmann::ordered_json::parse(line);
+    std::vector<std::string> keys;
+    for (const auto& item : row.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, CallColumnNames());
+    EXPECT_EQ(row["date"], "2025-01-05");
+    if (std::isfinite(cost)) {
+      EXPECT_EQ(row["cost"].get<double>(), cost) << line;
+    } else {
+      EXPECT_TRUE(row["cost"].is_null()) << line;
+    }
+  }
+  EXPECT_FALSE(std::getline(lines, line));
 }
 
 TEST(CsvOutput, ClockTextsOfLargeValues) {
