@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,7 +29,9 @@
 #include "vorize/layout.h"
 #include "vorize/layout_warnings.h"
 #include "vorize/paths.h"
+#include "vorize/pattern_layout.h"
 #include "vorize/raw_input.h"
+#include "vorize/session.h"
 #include "vorize/side_files.h"
 #include "vorize/terminal.h"
 #include "vorize/text_table.h"
@@ -41,6 +44,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kCommand[] = "check";
+// Marks of the pattern fields in the drawing, in the order of their names.
+constexpr char kFieldTags[] = "dYMDseuUxnGtacpiSOvPVb";
+static_assert(sizeof kFieldTags - 1 == 22, "one mark per pattern field");
 
 struct Options {
   LayoutOptions layout;
@@ -72,8 +78,9 @@ void PrintConfig(const DriverConfig& config, const std::string& ini) {
                "is that of the key named.\n";
 }
 
-void PrintHostSettings(const HostSettings& settings, const std::string& ini) {
-  std::cout << "\nSection vorize of " << ini
+void PrintHostSettings(const HostSettings& settings, const std::string& ini,
+                       const char* section) {
+  std::cout << "\nSection " << section << " of " << ini
             << ", as the vorize command reads it:\n\n";
   TextTable table({"key", "value", "from"});
   for (const HostSettings::Shown& s : settings.shown) {
@@ -90,6 +97,42 @@ void PrintWarnings(const std::vector<LayoutWarning>& warnings) {
   }
   for (const LayoutWarning& w : warnings)
     std::cout << "warning: " << FormatWarning(w) << '\n';
+}
+
+void PrintPatternLayout(const PatternLayout& layout, const std::string& ini) {
+  std::cout << "Pattern layout of " << ini << ":\n\n";
+  TextTable table({"key", "value"});
+  for (const RecordPattern& r : layout.records) {
+    table.AddRow({r.key, r.pattern.text()});
+  }
+  if (layout.header) table.AddRow({"header", layout.header->pattern.text()});
+  table.AddRow({"date_format", layout.date_format.text()});
+  table.AddRow({"time_format", layout.time_format.text()});
+  table.AddRow({"duration_format", layout.duration_format.text()});
+  auto codes = [](const std::vector<std::string>& list) {
+    std::string out;
+    for (const std::string& c : list) out += (out.empty() ? "" : "|") + c;
+    return out;
+  };
+  if (layout.has_direction) {
+    table.AddRow({"incoming", codes(layout.incoming)});
+    table.AddRow({"outgoing", codes(layout.outgoing)});
+  }
+  table.Print(std::cout, "  ");
+  std::cout << "\nThe calls are timed by "
+            << (layout.timed_by_end ? "end" : "start")
+            << " and duration. Each record becomes one canonical line (layout "
+               "version "
+            << kCanonicalLayoutVersion
+            << "), which the driver reads with this generated section:\n\n";
+  std::string generated = GeneratedDriverSection(layout);
+  size_t at = 0;
+  while (at < generated.size()) {
+    size_t end = generated.find('\n', at);
+    if (end == std::string::npos) end = generated.size();
+    std::cout << "  " << generated.substr(at, end - at) << '\n';
+    at = end + 1;
+  }
 }
 
 // ---- drawing ----------------------------------------------------------------
@@ -297,6 +340,67 @@ void PrintPassed(const RawRecordText& r) {
   }
 }
 
+// The fields a record pattern captured, as spans to draw: one for each line
+// a capture covers, tagged by the field's place among the field names.
+std::vector<FieldSpan> CapturedSpans(const TrialItem& item) {
+  std::vector<FieldSpan> spans;
+  const std::vector<std::string>& names = PatternFieldNames();
+  const std::vector<std::string>& lines = item.text.lines;
+  for (const NamedGroup& g : item.translation.fields) {
+    auto name = std::find(names.begin(), names.end(), g.name);
+    if (name == names.end() || g.text.empty()) continue;
+    const char tag = kFieldTags[static_cast<size_t>(name - names.begin())];
+    // Line and column of the capture's first character in the joined text.
+    size_t line = 0, begin = g.offset;
+    while (line < lines.size() && begin > lines[line].size()) {
+      begin -= lines[line].size() + 1;
+      ++line;
+    }
+    size_t left = g.text.size();
+    while (left > 0 && line < lines.size()) {
+      const size_t here = std::min(left, lines[line].size() - begin);
+      if (here > 0) {
+        spans.push_back(FieldSpan{name->c_str(), tag, static_cast<int>(line + 1),
+                                  static_cast<int>(begin + 1),
+                                  static_cast<int>(here)});
+      }
+      left -= std::min(left, here + 1);  // and the line end
+      begin = 0;
+      ++line;
+    }
+  }
+  return spans;
+}
+
+void PrintPatternLegend(const PatternLayout& layout) {
+  std::cout << "Marks under the captured fields:";
+  const std::vector<std::string>& names = PatternFieldNames();
+  int n = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!std::binary_search(layout.used_fields.begin(),
+                            layout.used_fields.end(), names[i])) {
+      continue;
+    }
+    std::cout << (n++ % 6 == 0 ? "\n  " : "   ") << kFieldTags[i] << " "
+              << names[i];
+  }
+  std::cout << "\n  * two fields overlap\n";
+}
+
+void PrintTranslation(const TrialItem& item) {
+  const Translation& t = item.translation;
+  std::string fields;
+  for (const NamedGroup& g : t.fields) {
+    fields += (fields.empty() ? "" : "  ") + g.name + "=" + Quoted(g.text);
+  }
+  std::cout << "  " << (t.pattern_key.empty() ? "" : t.pattern_key + ": ")
+            << (fields.empty() ? "no fields" : fields) << '\n';
+  if (t.kind == Translation::kLine) {
+    std::cout << "  canonical line:\n     | "
+              << t.line.substr(0, t.line.find_last_not_of(' ') + 1) << '\n';
+  }
+}
+
 void PrintItem(const TrialItem& item, int lines, int* shown,
                const DriverConfig& config, const std::vector<FieldSpan>& drawn,
                const std::vector<FieldSpan>& read, bool color) {
@@ -308,25 +412,47 @@ void PrintItem(const TrialItem& item, int lines, int* shown,
               << '\n';
     return;
   }
+  if (r.frame == RawRecordText::kHeader) {
+    std::cout << "\nheader line " << r.first_line << ": " << r.lines[0] << '\n';
+    PrintTranslation(item);
+    return;
+  }
   ++*shown;
   std::cout << "\nraw record " << *shown << ", " << r.file << " line"
             << (r.first_line == r.last_line ? " " : "s ") << r.first_line;
   if (r.last_line != r.first_line) std::cout << "-" << r.last_line;
   std::cout << ":\n";
-  DrawRecord(r, drawn, color);
+  const bool pattern = item.item == SessionItem::kUnmatched ||
+                       item.translation.kind == Translation::kLine;
+  DrawRecord(r, pattern ? CapturedSpans(item) : drawn, color);
   if (r.frame == RawRecordText::kCutByEnd) {
     std::cout << "  -> incomplete, not run: the sample ends after "
               << r.lines.size() << " of " << lines << " lines\n";
     return;
   }
-  if (r.frame == RawRecordText::kCutByStart) {
-    std::cout << "  -> incomplete, not run: the record start at line "
-              << r.cut_at << " comes after " << r.lines.size() << " of "
-              << lines << " lines\n";
+  if (r.frame == RawRecordText::kCutByStart ||
+      r.frame == RawRecordText::kCutByHeader) {
+    std::cout << "  -> incomplete, not run: the "
+              << (r.frame == RawRecordText::kCutByStart ? "record start"
+                                                        : "header line")
+              << " at line " << r.cut_at << " comes after " << r.lines.size()
+              << " of " << lines << " lines\n";
     return;
   }
-  PrintOutcome(item.Result(), r, read);
-  NoteStatusFallback(config, r);
+  if (!pattern) {
+    PrintOutcome(item.Result(), r, read);
+    NoteStatusFallback(config, r);
+    return;
+  }
+  PrintTranslation(item);
+  if (item.item == SessionItem::kUnmatched) {
+    std::cout << "  -> not run: " << item.translation.message << '\n';
+    return;
+  }
+  // The refusal's fields as cut from the line the driver read.
+  RawRecordText driven;
+  driven.lines.assign(1, item.translation.line);
+  PrintOutcome(item.Result(), driven, read);
 }
 
 void PrintAdvice(const Options& o, const TrialSetup& setup,
@@ -373,9 +499,11 @@ void PrintAdvice(const Options& o, const TrialSetup& setup,
   }
 }
 
-int TrySample(const Options& o, const TrialSetup& setup, const Framing& framing,
-              const DriverConfig& config, int lines,
-              const std::string& ini_here) {
+int TrySample(const Options& o, const TrialSetup& setup,
+              const DriverConfig& config) {
+  const Session& session = *setup.session;
+  const Framing& framing = session.framing();
+  const int lines = session.lines();
   std::vector<TrialItem> items;
   std::string error;
   if (!RunTrial(setup, framing, o.records, &items, &error)) {
@@ -386,15 +514,23 @@ int TrySample(const Options& o, const TrialSetup& setup, const Framing& framing,
   for (const TrialItem& item : items) {
     if (item.ran) sample.push_back(item.text.lines);
   }
-  PrintWarnings(CheckLayout(ini_here, o.layout.ini, lines, &sample));
+  if (session.pattern() == nullptr) {
+    PrintWarnings(CheckLayout(session.driver_ini(), o.layout.ini, lines,
+                              &sample));
+  }
 
   const std::vector<FieldSpan> drawn = ReadFields(config, true);
   const std::vector<FieldSpan> read = ReadFields(config, false);
   const bool color = ColorsOn(stdout);
-  std::cout << "\nThe first raw records of " << DisplayName(setup.inputs[0])
-            << ", " << lines << (lines == 1 ? " line" : " lines")
+  std::cout << "\nThe first raw records of "
+            << DisplayName(session.inputs()[0]) << ", " << lines
+            << (lines == 1 ? " line" : " lines")
             << " each, and what the driver makes of them:\n\n";
-  PrintLegend(drawn);
+  if (session.pattern() != nullptr) {
+    PrintPatternLegend(*session.pattern());
+  } else {
+    PrintLegend(drawn);
+  }
   int shown = 0;
   for (const TrialItem& item : items)
     PrintItem(item, lines, &shown, config, drawn, read, color);
@@ -426,44 +562,30 @@ int CheckCommand(int argc, char** argv) {
     return status;
   }
   std::string error;
-  std::string ini_here;
-  const std::string& ini = o.layout.ini;
-  if (!CheckIniFile(ini, &error) ||
-      !DriverIniPath(ini, ".", &ini_here, &error)) {
-    Fail(kCommand, error);
-    return kExitFailure;
-  }
-  HostSettings settings;
-  if (int status = ResolveHostSettings(o.layout, ini_here, &settings, &error)) {
+  Session session;
+  std::vector<std::string> sample;
+  if (!o.sample.empty()) sample.push_back(o.sample);
+  if (int status = session.Open(o.layout, sample, &error)) {
     Fail(kCommand, error);
     return status;
   }
+  const std::string& ini = o.layout.ini;
+  const HostSettings& settings = session.settings();
+  const int lines = session.lines();
   DriverConfig config;  // the inspection half's own reading
-  LoadDriverConfig(ini_here, &config);
-  int lines = 0;
-  if (!RecordLength(ini_here, settings.lines, &lines, &error)) {
-    Fail(kCommand, error);
-    return kExitUsage;
-  }
-  TrialSetup setup;
-  if (!o.sample.empty()) {
-    setup.inputs = {InputFile{
-        o.sample, o.sample == "-" ? o.sample : AbsolutePath(o.sample)}};
-    if (!CheckInputs(setup.inputs, &error)) {
-      Fail(kCommand, error);
-      return kExitFailure;
-    }
-    setup.ini = ini;
-    setup.run_dir = o.run_dir;
-  }
+  LoadDriverConfig(session.driver_ini(), &config);
   // The side files of the run directory, looked at only: damage is reported
   // as a run would, and no option silences it.
   std::string prefix = o.run_dir == "." ? "" : o.run_dir;
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   for (const std::string& report : InspectSideFiles(prefix))
     Warn(kCommand, report);
-  PrintConfig(config, ini);
-  PrintHostSettings(settings, ini);
+  if (const PatternLayout* pattern = session.pattern()) {
+    PrintPatternLayout(*pattern, ini);
+  } else {
+    PrintConfig(config, ini);
+  }
+  PrintHostSettings(settings, ini, session.settings_section());
   std::cout << "\nA raw record has " << lines
             << (lines == 1 ? " line" : " lines")
             << (settings.lines != 0 ? ""
@@ -473,15 +595,14 @@ int CheckCommand(int argc, char** argv) {
                     : ", framed by line count")
             << ".\n";
   if (o.sample.empty()) {
-    PrintWarnings(CheckLayout(ini_here, ini, lines, nullptr));
+    if (session.pattern() == nullptr)
+      PrintWarnings(CheckLayout(session.driver_ini(), ini, lines, nullptr));
     return kExitOk;
   }
-  Framing framing;
-  framing.lines = lines;
-  framing.skip = &settings.skip;
-  framing.record_start = &settings.record_start;
-  framing.strip_controls = settings.strip_controls;
-  return TrySample(o, setup, framing, config, lines, ini_here);
+  TrialSetup setup;
+  setup.session = &session;
+  setup.run_dir = o.run_dir;
+  return TrySample(o, setup, config);
 }
 
 }  // namespace tool

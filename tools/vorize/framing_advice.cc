@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "store/conversion_table.h"
@@ -16,48 +15,6 @@ namespace tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh directory for the driver's trial run, removed again at the end.
-class TrialDirectory {
- public:
-  bool Create(std::string* error) {
-    std::error_code ec;
-    const fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) {
-      *error = "cannot find a directory for temporary files: " + ec.message();
-      return false;
-    }
-    // A name nobody has taken: create_directory answers false for one that
-    // exists.
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      char suffix[16];
-      std::snprintf(suffix, sizeof suffix, "%08x", random());
-      const fs::path name = tmp / (std::string("vorize-check-") + suffix);
-      if (fs::create_directory(name, ec)) {
-        path_ = name.string();
-        return true;
-      }
-      if (ec) {
-        *error = "cannot create a temporary directory in '" + tmp.string() +
-                 "': " + ec.message();
-        return false;
-      }
-    }
-    *error = "cannot create a temporary directory in '" + tmp.string() +
-             "': every name tried is taken";
-    return false;
-  }
-  ~TrialDirectory() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A character class of the proposal: a digit, a letter, a blank or one
 // literal character.
@@ -165,8 +122,8 @@ Outcome TrialItem::Result() const {
 bool RunTrial(const TrialSetup& setup, const Framing& framing, int max_records,
               std::vector<TrialItem>* items, std::string* error) {
   items->clear();
-  TrialDirectory trial;
-  if (!trial.Create(error)) return false;
+  TempDirectory trial;
+  if (!trial.Create("vorize-check-", error)) return false;
   // The trial run sees the user's conversion table, never their stores.
   fs::path table = fs::path(setup.run_dir) / kConversionTableFile;
   std::error_code ec;
@@ -179,7 +136,7 @@ bool RunTrial(const TrialSetup& setup, const Framing& framing, int max_records,
     }
   }
   std::string ini_for_driver;
-  if (!DriverIniPath(setup.ini, trial.path(), &ini_for_driver, error))
+  if (!setup.session->DriverIniFrom(trial.path(), &ini_for_driver, error))
     return false;
   const fs::path home = fs::current_path(ec);
   fs::current_path(trial.path(), ec);
@@ -193,17 +150,22 @@ bool RunTrial(const TrialSetup& setup, const Framing& framing, int max_records,
     if (!driver.Open(ini_for_driver, error) || !driver.Start("", error)) {
       ok = false;
     } else {
-      RawInput input(setup.inputs, framing);
-      input.KeepPassedLines();
+      SessionReader reader(*setup.session, framing);
+      reader.KeepPassedLines();
       int records = 0;
+      SessionItem read;
       TrialItem item;
-      while (records < max_records && input.Next(&item.text, error)) {
-        item.ran = item.text.complete();
+      while (records < max_records && reader.Next(&read, error)) {
+        item.text = read.text;
+        item.item = read.kind;
+        item.translation = read.translation;
+        item.ran = read.kind == SessionItem::kRecord;
         item.record.clear();
         item.date.clear();
+        if (read.kind == SessionItem::kUnmatched) ++records;
         if (item.ran) {
           ++records;
-          Outcome outcome = driver.Process(item.text.lines);
+          Outcome outcome = driver.Process(read.driver_lines());
           item.kind = outcome.kind;
           item.error_code = outcome.error_code;
           if (outcome.kind == Outcome::kDelivered) {
@@ -226,7 +188,8 @@ bool RunTrial(const TrialSetup& setup, const Framing& framing, int max_records,
 ShiftResult TryShifts(const TrialSetup& setup, const Framing& framing,
                       int max_records, std::vector<TrialItem>* best_items) {
   ShiftResult best;
-  if (setup.inputs.empty() || setup.inputs[0].name == "-") return best;
+  const std::vector<InputFile>& inputs = setup.session->inputs();
+  if (inputs.empty() || inputs[0].name == "-") return best;
   for (int shift = 1; shift < framing.lines; ++shift) {
     Framing shifted = framing;
     shifted.shift = shift;
@@ -257,7 +220,8 @@ bool ProposeRecordStart(const std::vector<TrialItem>& items,
     if (lines.empty()) continue;
     if (item.ran && item.kind != Outcome::kRefused) {
       accepted.push_back(&lines[0]);
-    } else if (item.text.frame != RawRecordText::kStray) {
+    } else if (item.text.frame != RawRecordText::kStray &&
+               item.text.frame != RawRecordText::kHeader) {
       refused.push_back(&lines[0]);
     } else {
       others.push_back(&lines[0]);

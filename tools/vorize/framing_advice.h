@@ -11,6 +11,7 @@
 
 #include "vorize/driver_host.h"
 #include "vorize/raw_input.h"
+#include "vorize/session.h"
 
 namespace vorize {
 namespace tool {
@@ -19,6 +20,8 @@ namespace tool {
 // answer (copied, so it outlives the trial).
 struct TrialItem {
   RawRecordText text;
+  SessionItem::Kind item = SessionItem::kRecord;
+  Translation translation;  // pattern layouts
   bool ran = false;  // a whole raw record, given to the driver
   Outcome::Kind kind = Outcome::kRefused;
   int32_t error_code = 0;
@@ -30,9 +33,8 @@ struct TrialItem {
 };
 
 struct TrialSetup {
-  std::vector<InputFile> inputs;  // the sample
-  std::string ini;                // as the user named it
-  std::string run_dir;            // where TRUVCNVT.INT may be
+  const Session* session = nullptr;  // its inputs are the sample
+  std::string run_dir;               // where TRUVCNVT.INT may be
 };
 
 // Frames the sample with `framing` and runs up to `max_records` whole raw

@@ -22,14 +22,15 @@ bool SameName(const std::string& a, const char* b) {
          });
 }
 
-// The value of `key` in [vorize], when the section has the key.
+// The value of `key` in `section`, when the section has the key.
 std::optional<std::string> IniValue(const std::string& ini,
+                                    const char* section,
                                     const std::vector<std::string>& present,
                                     const char* key) {
   for (const std::string& k : present) {
     if (!SameName(k, key)) continue;
     return platform::Current()
-        .GetProfileString(ini, kHostSection, key, "")
+        .GetProfileString(ini, section, key, "")
         .value;
   }
   return std::nullopt;
@@ -97,11 +98,13 @@ void AddLayoutOptions(CLI::App* app, LayoutOptions* o) {
 }
 
 int ResolveHostSettings(const LayoutOptions& o, const std::string& ini,
-                        HostSettings* s, std::string* error) {
+                        const char* section, HostSettings* s,
+                        std::string* error) {
   const std::vector<std::string> present =
-      platform::Current().GetProfileKeys(ini, kHostSection);
+      platform::Current().GetProfileKeys(ini, section);
   auto where = [&](const char* key) {
-    return "INI file '" + o.ini + "', section vorize, key " + key + ": ";
+    return "INI file '" + o.ini + "', section " + section + ", key " + key +
+           ": ";
   };
   auto pick = [&](const std::optional<std::string>& option, const char* key,
                   std::string* value, std::string* source) {
@@ -110,7 +113,7 @@ int ResolveHostSettings(const LayoutOptions& o, const std::string& ini,
       *source = "command line";
       return;
     }
-    if (std::optional<std::string> v = IniValue(ini, present, key)) {
+    if (std::optional<std::string> v = IniValue(ini, section, present, key)) {
       *value = *v;
       *source = "INI file";
       return;
@@ -123,7 +126,7 @@ int ResolveHostSettings(const LayoutOptions& o, const std::string& ini,
   if (o.lines) {
     s->lines = *o.lines;
     s->shown.push_back({"lines", std::to_string(s->lines), "command line"});
-  } else if (std::optional<std::string> v = IniValue(ini, present, "lines")) {
+  } else if (std::optional<std::string> v = IniValue(ini, section, present, "lines")) {
     if (!ParseLines(*v, &s->lines)) {
       *error = where("lines") + "'" + *v + "' is no number from 1 to 255";
       return kExitFailure;

@@ -55,12 +55,13 @@ struct HostSettings {
   std::vector<Shown> shown;
 };
 
-// Fills *settings. On failure returns the exit status to end with (a bad
+// Fills *settings from `section` of `ini` (kHostSection for a column
+// layout). On failure returns the exit status to end with (a bad
 // value in the INI file, which *error names with its file and key; the
 // options were checked while the command line was parsed); 0 on success.
 int ResolveHostSettings(const LayoutOptions& options,
-                        const std::string& ini_path, HostSettings* settings,
-                        std::string* error);
+                        const std::string& ini_path, const char* section,
+                        HostSettings* settings, std::string* error);
 
 // The key names of section [vorize] of `ini` that the host does not read.
 std::vector<std::string> UnknownHostKeys(const std::string& ini);

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <system_error>
 
 namespace vorize {
@@ -98,6 +100,40 @@ bool CheckDirectory(const std::string& dir, const char* what,
     return false;
   }
   return true;
+}
+
+TempDirectory::~TempDirectory() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+bool TempDirectory::Create(const char* prefix, std::string* error) {
+  std::error_code ec;
+  const fs::path tmp = fs::temp_directory_path(ec);
+  if (ec) {
+    *error = "cannot find a directory for temporary files: " + ec.message();
+    return false;
+  }
+  // create_directory answers false for a name that exists.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", random());
+    const fs::path name = tmp / (std::string(prefix) + suffix);
+    if (fs::create_directory(name, ec)) {
+      path_ = AbsolutePath(name.string());
+      return true;
+    }
+    if (ec) {
+      *error = "cannot create a temporary directory in '" + tmp.string() +
+               "': " + ec.message();
+      return false;
+    }
+  }
+  *error = "cannot create a temporary directory in '" + tmp.string() +
+           "': every name tried is taken";
+  return false;
 }
 
 }  // namespace tool

@@ -35,6 +35,25 @@ bool CheckDirectory(const std::string& dir, const char* what,
 // The absolute, lexically normal form of `path`.
 std::string AbsolutePath(const std::string& path);
 
+// A fresh directory among the system's temporary files, removed with all it
+// holds when this goes.
+class TempDirectory {
+ public:
+  TempDirectory() = default;
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  ~TempDirectory();
+
+  // Creates "<prefix><8 hex digits>" under a name nobody has taken. False
+  // with *error set when no directory could be made.
+  bool Create(const char* prefix, std::string* error);
+  // Absolute; empty before Create.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace tool
 }  // namespace vorize
 

@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+
 namespace vorize {
 namespace tool {
 
@@ -71,6 +73,74 @@ bool Pattern::Search(std::string_view subject) const {
                        reinterpret_cast<PCRE2_SPTR>(subject.data()),
                        subject.size(), 0, 0, data_->match, data_->context);
   return rc >= 0;
+}
+
+std::vector<std::string> Pattern::GroupNames() const {
+  std::vector<std::pair<uint32_t, std::string>> numbered;
+  if (code_ == nullptr) return {};
+  const auto* code = static_cast<const pcre2_code*>(code_);
+  uint32_t count = 0, entry_size = 0;
+  PCRE2_SPTR table = nullptr;
+  pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &count);
+  pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
+  pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
+  for (uint32_t i = 0; i < count; ++i) {
+    PCRE2_SPTR entry = table + static_cast<size_t>(i) * entry_size;
+    uint32_t number = (static_cast<uint32_t>(entry[0]) << 8) | entry[1];
+    numbered.emplace_back(number,
+                          reinterpret_cast<const char*>(entry + 2));
+  }
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::string> names;
+  for (auto& [number, name] : numbered) names.push_back(std::move(name));
+  return names;
+}
+
+bool Pattern::MatchNamed(std::string_view subject,
+                         std::vector<NamedGroup>* groups) const {
+  groups->clear();
+  if (code_ == nullptr) return false;
+  const auto* code = static_cast<const pcre2_code*>(code_);
+  int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                       subject.size(), 0, 0, data_->match, data_->context);
+  if (rc < 0) return false;  // no match, or a limit reached
+  PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_->match);
+  for (const std::string& name : GroupNames()) {
+    int number = pcre2_substring_number_from_name(
+        code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
+    if (number < 0 || number >= rc) continue;
+    PCRE2_SIZE begin = ovector[2 * number];
+    PCRE2_SIZE end = ovector[2 * number + 1];
+    if (begin == PCRE2_UNSET || end < begin) continue;
+    groups->push_back(NamedGroup{
+        name, std::string(subject.substr(begin, end - begin)), begin});
+  }
+  return true;
+}
+
+size_t Pattern::MatchablePrefix(std::string_view subject) const {
+  if (code_ == nullptr) return 0;
+  const auto* code = static_cast<const pcre2_code*>(code_);
+  // A start that can be continued is one whose every shorter start can be
+  // too, so the longest is found by halving.
+  auto can_go_on = [&](size_t n) {
+    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), n,
+                         0, PCRE2_ANCHORED | PCRE2_PARTIAL_HARD | PCRE2_NO_JIT,
+                         data_->match,
+                         data_->context);
+    return rc >= 0 || rc == PCRE2_ERROR_PARTIAL;
+  };
+  // The empty start is never tried: a partial match needs a character.
+  size_t low = 0, high = subject.size();
+  while (low < high) {
+    size_t mid = low + (high - low + 1) / 2;
+    if (can_go_on(mid)) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
 }
 
 }  // namespace tool

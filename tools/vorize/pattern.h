@@ -10,9 +10,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorize {
 namespace tool {
+
+// A named group of a match: its name, the text it took and where that text
+// begins in the subject.
+struct NamedGroup {
+  std::string name;
+  std::string text;
+  size_t offset = 0;
+};
 
 class Pattern {
  public:
@@ -37,6 +46,18 @@ class Pattern {
   // Whether the pattern matches anywhere in `subject`. A match that runs
   // into the limits counts as no match.
   bool Search(std::string_view subject) const;
+
+  // The names of the pattern's named groups, in the order they open.
+  std::vector<std::string> GroupNames() const;
+  // Searches `subject`; on a match, *groups holds each named group that
+  // took part, in the order of GroupNames. A match that runs into the
+  // limits counts as no match.
+  bool MatchNamed(std::string_view subject,
+                  std::vector<NamedGroup>* groups) const;
+  // How many characters from the start of `subject` the pattern, anchored
+  // there, takes before it fails: the length of the longest start that a
+  // match could still go on from.
+  size_t MatchablePrefix(std::string_view subject) const;
 
  private:
   struct Data;

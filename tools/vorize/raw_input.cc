@@ -210,6 +210,7 @@ bool RawInput::ReadLine(std::string* error, bool* failed) {
 
 void RawInput::Begin(RawRecordText* record) {
   record->file = name_;
+  record->input = next_file_ - 1;
   record->first_line = line_number_;
 }
 
@@ -236,6 +237,14 @@ bool RawInput::Next(RawRecordText* record, std::string* error) {
   record->frame = RawRecordText::kRecord;
   const size_t want = static_cast<size_t>(framing_.lines);
   size_t count = 0;
+  if (held_header_) {
+    held_header_ = false;
+    line_.swap(held_line_);
+    line_number_ = held_number_;
+    Begin(record);
+    AddLine(record, &count);
+    return Finish(record, count, RawRecordText::kHeader);
+  }
   if (held_start_) {
     held_start_ = false;
     line_.swap(held_line_);
@@ -260,6 +269,20 @@ bool RawInput::Next(RawRecordText* record, std::string* error) {
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     if (framing_.strip_controls && StripControls(&line_)) ++lines_cleaned_;
     const bool blank = !CleanLine(&line_);
+    if (!blank && framing_.header != nullptr && framing_.header->active() &&
+        framing_.header->Search(line_)) {
+      if (count > 0) {
+        // The header ends the record before it, which is cut short.
+        held_header_ = true;
+        held_number_ = line_number_;
+        held_line_.swap(line_);
+        record->cut_at = line_number_;
+        return Finish(record, count, RawRecordText::kCutByHeader);
+      }
+      Begin(record);
+      AddLine(record, &count);
+      return Finish(record, count, RawRecordText::kHeader);
+    }
     if (blank || (framing_.skip != nullptr && framing_.skip->Search(line_))) {
       if (keep_passed_)
         record->passed.push_back(PassedLine{line_number_, !blank, line_});

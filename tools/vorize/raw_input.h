@@ -42,13 +42,16 @@ struct RawRecordText {
     kCutByEnd,    // the input ended before the record had all its lines
     kCutByStart,  // a record start came before the record had all its lines
     kStray,       // one line that is no record start and inside no record
+    kCutByHeader,  // a header line came before the record had all its lines
+    kHeader,       // one header line: in no record, its fields carried on
   };
   Frame frame = kRecord;
   std::string file;         // display name of the input
+  size_t input = 0;         // which input, counted from 0
   uint64_t first_line = 0;  // line numbers within that input, from 1
   uint64_t last_line = 0;
   std::vector<std::string> lines;
-  // kCutByStart: the line of the record start that cut it short.
+  // kCutByStart, kCutByHeader: the line that cut it short.
   uint64_t cut_at = 0;
   // With RawInput::KeepPassedLines: the blank and skipped lines read since
   // the previous item.
@@ -67,6 +70,9 @@ struct Framing {
   int lines = 1;                          // lines per raw record, >= 1
   const Pattern* skip = nullptr;          // may be null or inactive
   const Pattern* record_start = nullptr;  // may be null or inactive
+  // Page headers: a matching line belongs to no raw record, ends one in
+  // progress and comes out as a kHeader item of its own.
+  const Pattern* header = nullptr;  // may be null or inactive
   bool strip_controls = true;
   // Lines read before framing starts (not blank, not skipped) that are
   // dropped: check's trial of shifted framings.
@@ -120,6 +126,7 @@ class RawInput {
   // A record start that ended the record before it, waiting to begin the
   // next one.
   bool held_start_ = false;
+  bool held_header_ = false;
   uint64_t held_number_ = 0;
   std::string held_line_;
   int shift_left_ = 0;

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_view.h"
@@ -29,6 +30,7 @@
 #include "vorize/output.h"
 #include "vorize/paths.h"
 #include "vorize/raw_input.h"
+#include "vorize/session.h"
 #include "vorize/side_files.h"
 #include "vorize/store_file.h"
 #include "vorize/terminal.h"
@@ -59,6 +61,8 @@ struct Counts {
   uint64_t held = 0;
   uint64_t incomplete = 0;  // cut short by the end of an input
   uint64_t cut = 0;         // cut short by the next record start
+  uint64_t cut_by_header = 0;
+  uint64_t unmatched = 0;   // raw records a pattern layout cannot translate
   uint64_t stray = 0;
   uint64_t cleaned = 0;                 // lines that lost printer control bytes
   std::map<int32_t, uint64_t> refused;  // by error code
@@ -71,10 +75,26 @@ std::string LineRange(const RawRecordText& r) {
   return out;
 }
 
-void WriteReject(std::ostream& out, const RawRecordText& r, int32_t code) {
-  out << LineRange(r) << ": refused, error " << code << " " << ErrorName(code)
-      << " (" << ErrorMeaning(code) << ")\n";
-  for (const std::string& line : r.lines) out << "  | " << line << '\n';
+void WriteLines(std::ostream& out, const SessionItem& item) {
+  for (const std::string& line : item.text.lines) out << "  | " << line << '\n';
+  // A pattern layout's record as the driver got it.
+  if (item.translation.kind == Translation::kLine) {
+    std::string_view line = item.translation.line;
+    line = line.substr(0, line.find_last_not_of(' ') + 1);
+    out << "  = " << line << '\n';
+  }
+}
+
+void WriteReject(std::ostream& out, const SessionItem& item, int32_t code) {
+  out << LineRange(item.text) << ": refused, error " << code << " "
+      << ErrorName(code) << " (" << ErrorMeaning(code) << ")\n";
+  WriteLines(out, item);
+}
+
+void WriteUnmatched(std::ostream& out, const SessionItem& item) {
+  out << LineRange(item.text) << ": not run: " << item.translation.message
+      << "\n";
+  WriteLines(out, item);
 }
 
 // A framing fault: a record cut short, or a stray line.
@@ -87,6 +107,11 @@ void WriteFault(std::ostream& out, const RawRecordText& r, int lines) {
       break;
     case RawRecordText::kCutByStart:
       out << "not run: the record start at line " << r.cut_at << " comes after "
+          << r.lines.size() << " of the " << lines
+          << " lines of a raw record\n";
+      break;
+    case RawRecordText::kCutByHeader:
+      out << "not run: the header line at line " << r.cut_at << " comes after "
           << r.lines.size() << " of the " << lines
           << " lines of a raw record\n";
       break;
@@ -166,8 +191,12 @@ void PrintSummary(const Counts& c, const std::string& store_note) {
   }
   if (c.incomplete > 0)
     std::cerr << ", " << c.incomplete << " incomplete at the end of an input";
+  if (c.unmatched > 0)
+    std::cerr << ", " << c.unmatched << " unmatched by the pattern layout";
   if (c.cut > 0)
     std::cerr << ", " << c.cut << " cut short by the next record start";
+  if (c.cut_by_header > 0)
+    std::cerr << ", " << c.cut_by_header << " cut short by a header line";
   if (c.stray > 0)
     std::cerr << ", " << Plural(c.stray, "stray line", "stray lines");
   std::cerr << "\n";
@@ -202,39 +231,26 @@ int Run(const Options& o) {
   std::string error;
   // Everything the user named is checked and resolved before the run
   // directory becomes the current directory.
-  const std::string& ini = o.layout.ini;
-  if (!CheckIniFile(ini, &error) ||
-      !CheckDirectory(o.run_dir, "run directory", &error)) {
+  if (!CheckDirectory(o.run_dir, "run directory", &error)) {
     Fail(kCommand, error);
     return kExitFailure;
   }
-  std::string ini_for_driver;
-  if (!DriverIniPath(ini, o.run_dir, &ini_for_driver, &error)) {
-    Fail(kCommand, error);
-    return kExitFailure;
-  }
-  std::vector<InputFile> inputs;
-  for (const std::string& name : o.inputs) {
-    inputs.push_back(InputFile{name, name == "-" ? name : AbsolutePath(name)});
-  }
-  if (inputs.empty()) inputs.push_back(InputFile{"-", "-"});
-  if (!CheckInputs(inputs, &error)) {
-    Fail(kCommand, error);
-    return kExitFailure;
-  }
-  HostSettings settings;
-  if (int status = ResolveHostSettings(o.layout, ini, &settings, &error)) {
+  Session session;
+  const std::vector<std::string> stdin_only{"-"};
+  if (int status = session.Open(o.layout, o.inputs.empty() ? stdin_only : o.inputs,
+                                &error)) {
     Fail(kCommand, error);
     return status;
   }
-  int lines = 0;
-  if (!RecordLength(ini, settings.lines, &lines, &error)) {
+  std::string ini_for_driver;
+  if (!session.DriverIniFrom(o.run_dir, &ini_for_driver, &error)) {
     Fail(kCommand, error);
-    return kExitUsage;
+    return kExitFailure;
   }
-  if (!o.quiet) {
+  const int lines = session.lines();
+  if (!o.quiet && session.pattern() == nullptr) {
     for (const LayoutWarning& w :
-         CheckLayout(ini, o.layout.ini, lines, nullptr))
+         CheckLayout(session.driver_ini(), o.layout.ini, lines, nullptr))
       Warn(kCommand, FormatWarning(w));
   }
   if (!CheckWritable(o.run_dir, &error)) {
@@ -312,31 +328,36 @@ int Run(const Options& o) {
   }
 
   std::unique_ptr<CallWriter> writer = MakeCallWriter(o.format, &std::cout);
-  Framing framing;
-  framing.lines = lines;
-  framing.skip = &settings.skip;
-  framing.record_start = &settings.record_start;
-  framing.strip_controls = settings.strip_controls;
-  RawInput input(inputs, framing);
+  SessionReader reader(session, session.framing());
+  const RawInput& input = reader.input();
   // Rows go out one by one when records may trickle in, or when a person
   // watches them beside the refusals on standard error.
   const bool live = input.live() || IsTerminal(stdout);
   ProgressLine progress(!o.quiet);
-  RawRecordText record;
+  SessionItem item;
+  const RawRecordText& record = item.text;
   writer->Begin();
   if (live) writer->Flush();
   bool output_failed = false;
-  while (input.Next(&record, &error)) {
-    if (!record.complete()) {
-      ++(record.frame == RawRecordText::kStray      ? counts.stray
-         : record.frame == RawRecordText::kCutByEnd ? counts.incomplete
-                                                    : counts.cut);
+  while (reader.Next(&item, &error)) {
+    if (item.kind == SessionItem::kHeader) continue;
+    if (item.kind == SessionItem::kFault) {
+      ++(record.frame == RawRecordText::kStray        ? counts.stray
+         : record.frame == RawRecordText::kCutByEnd   ? counts.incomplete
+         : record.frame == RawRecordText::kCutByStart ? counts.cut
+                                                      : counts.cut_by_header);
       progress.Clear();
       WriteFault(*rejects, record, lines);
       continue;
     }
     ++counts.records;
-    Outcome outcome = driver.Process(record.lines);
+    if (item.kind == SessionItem::kUnmatched) {
+      ++counts.unmatched;
+      progress.Clear();
+      WriteUnmatched(*rejects, item);
+      continue;
+    }
+    Outcome outcome = driver.Process(item.driver_lines());
     switch (outcome.kind) {
       case Outcome::kDelivered:
         ++counts.delivered;
@@ -349,7 +370,7 @@ int Run(const Options& o) {
       case Outcome::kRefused:
         ++counts.refused[outcome.error_code];
         progress.Clear();
-        WriteReject(*rejects, record, outcome.error_code);
+        WriteReject(*rejects, item, outcome.error_code);
         break;
     }
     if (!std::cout || !*rejects) {
