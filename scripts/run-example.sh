@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the vorize command on a bundled
 # example printout, printing its calls as CSV.
-# Usage: scripts/run-example.sh [EXAMPLE]   (start-time, end-time, stages)
+# Usage: scripts/run-example.sh [EXAMPLE]   (a folder of examples/: stages,
+# start-time, end-time, direction-codes, page-header, comma-separated)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

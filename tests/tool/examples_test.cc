@@ -15,7 +15,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const char* const kExamples[] = {"start-time", "end-time", "stages"};
+const char* const kExamples[] = {"start-time",      "end-time",
+                                 "stages",          "direction-codes",
+                                 "page-header",     "comma-separated"};
 
 // The lines of the ```text block under "## Refusals" in an example's README.
 std::vector<std::string> PromisedRefusals(const std::string& readme) {
@@ -66,7 +68,7 @@ class ExamplesTest : public ToolTest {
   }
 };
 
-TEST_F(ExamplesTest, ReadmeListsExactlyTheRefusalsOfTheRun) {
+TEST_F(ExamplesTest, RunGivesTheCallsAndRefusalsTheExampleStates) {
   for (const std::string name : kExamples) {
     SCOPED_TRACE(name);
     const std::string run_dir = MakeDir(name);
@@ -85,10 +87,16 @@ TEST_F(ExamplesTest, ReadmeListsExactlyTheRefusalsOfTheRun) {
     EXPECT_THAT(r.err, Not(HasSubstr("warning")));
     std::vector<std::string> refusals;
     for (const std::string& l : Lines(ReadFile(Path(name + ".rejects")))) {
-      if (l.rfind("  |", 0) != 0) refusals.push_back(l);
+      // Not the lines of the record under each report.
+      if (l.rfind("  ", 0) != 0) refusals.push_back(l);
     }
     EXPECT_EQ(refusals,
               PromisedRefusals(ReadFile(Example(name + "/README.md"))));
+    // The calls, where the example states them.
+    const std::string expected = Example(name + "/expected.csv");
+    if (Exists(expected)) {
+      EXPECT_EQ(r.out, ReadFile(expected));
+    }
   }
 }
 

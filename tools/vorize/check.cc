@@ -514,10 +514,11 @@ int TrySample(const Options& o, const TrialSetup& setup,
   for (const TrialItem& item : items) {
     if (item.ran) sample.push_back(item.text.lines);
   }
-  if (session.pattern() == nullptr) {
-    PrintWarnings(CheckLayout(session.driver_ini(), o.layout.ini, lines,
-                              &sample));
-  }
+  // The generated section of a pattern layout leaves nothing to warn of.
+  PrintWarnings(session.pattern() != nullptr
+                    ? std::vector<LayoutWarning>()
+                    : CheckLayout(session.driver_ini(), o.layout.ini, lines,
+                                  &sample));
 
   const std::vector<FieldSpan> drawn = ReadFields(config, true);
   const std::vector<FieldSpan> read = ReadFields(config, false);
@@ -595,8 +596,9 @@ int CheckCommand(int argc, char** argv) {
                     : ", framed by line count")
             << ".\n";
   if (o.sample.empty()) {
-    if (session.pattern() == nullptr)
-      PrintWarnings(CheckLayout(session.driver_ini(), ini, lines, nullptr));
+    PrintWarnings(session.pattern() != nullptr
+                      ? std::vector<LayoutWarning>()
+                      : CheckLayout(session.driver_ini(), ini, lines, nullptr));
     return kExitOk;
   }
   TrialSetup setup;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "config/config_keys.h"
@@ -338,6 +340,37 @@ const std::vector<std::string>& PatternFieldNames() {
       "private",     "service",   "billed_to",
   };
   return *kNames;
+}
+
+int StoredCanonicalVersion(const std::string& dir) {
+  const std::string path = dir + kLayoutMarkerFile;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !ec) return 0;
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  if (!in || !std::getline(in, text)) return -1;
+  constexpr std::string_view kPrefix = "canonical line version ";
+  if (text.compare(0, kPrefix.size(), kPrefix) != 0) return -1;
+  const std::string number = text.substr(kPrefix.size());
+  if (number.empty() || number.size() > 4 ||
+      !std::all_of(number.begin(), number.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    return -1;
+  }
+  return std::stoi(number);
+}
+
+bool RecordCanonicalVersion(const std::string& dir, std::string* error) {
+  const std::string path = dir + kLayoutMarkerFile;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "canonical line version " << kCanonicalLayoutVersion << '\n';
+  out.close();
+  if (!out) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }
 
 bool IsPatternLayout(const std::string& ini) {

@@ -25,6 +25,16 @@ namespace tool {
 constexpr char kPatternSection[] = "vorize.pattern";
 constexpr int kCanonicalLayoutVersion = 1;
 
+// The file in a run directory that records which canonical line the held
+// entries there were made through: "canonical line version N".
+constexpr char kLayoutMarkerFile[] = "PATTERN.LAYOUT";
+// The version recorded in `dir` (a directory text ending in "/" or empty):
+// 0 when there is no marker, -1 when it cannot be read or says something
+// else.
+int StoredCanonicalVersion(const std::string& dir);
+// Records kCanonicalLayoutVersion in `dir`. False with *error set.
+bool RecordCanonicalVersion(const std::string& dir, std::string* error);
+
 // A field of the canonical line: its name in patterns, its columns.
 struct CanonicalColumn {
   const char* field;   // pattern field name, or "" for a derived column

@@ -9,6 +9,7 @@
 #include "store/pending_store.h"
 #include "vorize/call_row.h"
 #include "vorize/paths.h"
+#include "vorize/pattern_layout.h"
 #include "vorize/side_files.h"
 #include "vorize/store_file.h"
 #include "vorize/text_table.h"
@@ -121,6 +122,15 @@ int PendingCommand(int argc, char** argv) {
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   bool ok = ListStore(prefix, PendingStore::Kind::kIncomingStages);
   ok = ListStore(prefix, PendingStore::Kind::kOverflow) && ok;
+  if (const int version = StoredCanonicalVersion(prefix)) {
+    std::cout << "The held entries were made through a pattern layout: ";
+    if (version < 0) {
+      std::cout << prefix << kLayoutMarkerFile << " cannot be read.\n\n";
+    } else {
+      std::cout << "canonical line version " << version << " ("
+                << prefix << kLayoutMarkerFile << ").\n\n";
+    }
+  }
   // Copies of damaged stores that runs kept before replacing them.
   const std::vector<std::string> copies = DamagedCopies(prefix);
   if (!copies.empty()) {

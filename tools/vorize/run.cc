@@ -29,6 +29,7 @@
 #include "vorize/layout_warnings.h"
 #include "vorize/output.h"
 #include "vorize/paths.h"
+#include "vorize/pattern_layout.h"
 #include "vorize/raw_input.h"
 #include "vorize/session.h"
 #include "vorize/side_files.h"
@@ -227,6 +228,23 @@ std::string StoreNote() {
   return note;
 }
 
+// A pattern layout's held entries hold texts cut from its canonical line, so
+// a run directory keeps to the version its entries were made through.
+bool CheckCanonicalVersion(const std::string& dir, std::string* error) {
+  const int stored = StoredCanonicalVersion(dir);
+  if (stored == kCanonicalLayoutVersion) return true;
+  if (stored == 0) return RecordCanonicalVersion(dir, error);
+  *error = "the run directory's " + std::string(kLayoutMarkerFile) +
+           (stored < 0 ? " cannot be read"
+                       : " says its held calls were made through canonical "
+                         "line version " + std::to_string(stored)) +
+           ", and this vorize makes version " +
+           std::to_string(kCanonicalLayoutVersion) +
+           ": a held call would not find its continuation. Finish the held "
+           "calls with the vorize that made them, or run in a new directory";
+  return false;
+}
+
 int Run(const Options& o) {
   std::string error;
   // Everything the user named is checked and resolved before the run
@@ -257,6 +275,13 @@ int Run(const Options& o) {
     Fail(kCommand, error);
     return kExitFailure;
   }
+  const std::string dir_prefix =
+      o.run_dir == "." ? "" : o.run_dir + (o.run_dir.back() == '/' ? "" : "/");
+  if (session.pattern() != nullptr &&
+      !CheckCanonicalVersion(dir_prefix, &error)) {
+    Fail(kCommand, error);
+    return kExitFailure;
+  }
   std::ofstream rejects_file;
   std::ostream* rejects = &std::cerr;
   if (!o.rejects.empty()) {
@@ -284,8 +309,6 @@ int Run(const Options& o) {
   // and so does the conversion table, which it opens by its bare name.
   // Declared before the driver, whose last events may come as it goes.
   Counts counts;
-  const std::string dir_prefix =
-      o.run_dir == "." ? "" : o.run_dir + (o.run_dir.back() == '/' ? "" : "/");
   bool interrupted_reported = false;
   DriverHost driver;
   driver.SetEventHandler([&](const VzEvent& e) {
