@@ -19,9 +19,6 @@ constexpr int64_t kSecondsPerDay = 86400;
 // A held part matches a caller within this many seconds either way.
 constexpr int64_t kMatchWindowSeconds = 9;
 
-constexpr char kIncomingStagesFile[] = "PROC.SV";
-constexpr char kOverflowFile[] = "PROC.OF";
-
 bool WithinWindow(int64_t a, int64_t b) {
   return std::llabs(a - b) <= kMatchWindowSeconds;
 }

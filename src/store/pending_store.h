@@ -76,6 +76,10 @@ struct StoreKeyLayout {
   size_t wait_time;
 };
 
+// The stores' file names in the run directory.
+constexpr char kIncomingStagesFile[] = "PROC.SV";
+constexpr char kOverflowFile[] = "PROC.OF";
+
 class PendingStore {
  public:
   enum class Kind { kIncomingStages /* PROC.SV */, kOverflow /* PROC.OF */ };

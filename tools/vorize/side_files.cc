@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "driver/save_marker.h"
 #include "parse/call_record.h"
 #include "store/conversion_table.h"
 #include "store/pending_store.h"
@@ -21,13 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The marker of a save in progress, which the driver leaves in the run
-// directory when a run ends between the renames of the two stores.
-constexpr char kSaveMarkerFile[] = "PROC.SAVE";
-
 bool SaveMarkerLeft(const std::string& dir) {
   std::error_code ec;
-  return fs::exists(dir + kSaveMarkerFile, ec);
+  return fs::exists(dir + driver::kSaveMarkerFile, ec);
 }
 
 const char* DamageText(int32_t store, int32_t reason) {
@@ -71,9 +68,9 @@ Read ReadImage(const std::string& path, size_t limit,
 const char* StoreName(int32_t store) {
   switch (store) {
     case VZ_STORE_SV:
-      return "PROC.SV";
+      return kIncomingStagesFile;
     case VZ_STORE_OF:
-      return "PROC.OF";
+      return kOverflowFile;
     case VZ_STORE_TABLE:
       return kConversionTableFile;
     default:
@@ -112,7 +109,7 @@ std::string DamageReport(int32_t store, const std::string& file, int32_t reason,
 
 std::string InterruptedSaveReport(const std::string& dir) {
   return "the last run ended inside its save of the pending-call stores (" + dir +
-         kSaveMarkerFile +
+         driver::kSaveMarkerFile +
          " was left), so PROC.SV and PROC.OF may not match: calls held in "
          "one may be missing from or repeated in the other";
 }
