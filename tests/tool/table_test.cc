@@ -134,36 +134,62 @@ TEST_F(TableTest, WarnsWhenTheOutputIsNotNamedAsTheDriverReadsIt) {
               HasSubstr("the driver reads the table only as TRUVCNVT.INT"));
 }
 
+// show judges a table as a run does (the core's verdict on the image) and
+// says what each kind of damage means.
 TEST_F(TableTest, ShowExplainsDamage) {
-  WriteFile(Path("short.int"), std::string(10, '\0'));
-  Result short_file = Vorize({"table", "show", Path("short.int")});
-  EXPECT_EQ(short_file.status, 1);
-  EXPECT_THAT(short_file.err,
-              HasSubstr(Path("short.int") + " is damaged: 10 bytes, less than "
-                                            "its 26-byte header record"));
-
-  std::string cut(26 * 2, '\0');
-  cut[0] = 5;  // five entries announced, one present
-  cut[26] = 16;
-  WriteFile(Path("cut.int"), cut);
-  Result cut_file = Vorize({"table", "show", Path("cut.int")});
-  EXPECT_EQ(cut_file.status, 1);
-  EXPECT_THAT(cut_file.err,
-              HasSubstr("its header counts 5 entries but the file holds 1"));
-
-  std::string unpadded(26 * 2, '\0');
-  unpadded[0] = 1;
+  auto image = [](int count, int entries) {
+    std::string bytes(static_cast<size_t>(26 * (entries + 1)), '\0');
+    bytes[0] = static_cast<char>(count & 0xFF);
+    bytes[1] = static_cast<char>((count >> 8) & 0xFF);
+    for (int i = 1; i <= entries; ++i) {
+      const size_t at = static_cast<size_t>(26 * i);
+      bytes[at] = 16;
+      bytes.replace(at + 1, 16, "1234            ");
+      bytes[at + 17] = 3;
+      bytes.replace(at + 18, 3, "201");
+    }
+    return bytes;
+  };
+  std::string unpadded = image(1, 1);
   unpadded[26] = 3;
-  unpadded[27] = '1';
-  unpadded[28] = '2';
-  unpadded[29] = '3';
-  unpadded[43] = 1;
-  unpadded[44] = 'A';
-  WriteFile(Path("unpadded.int"), unpadded);
-  Result u = Vorize({"table", "show", Path("unpadded.int")});
-  EXPECT_EQ(u.status, 0);
-  EXPECT_THAT(
-      u.out, HasSubstr("key of 3 characters, not padded to 16: never matches"));
+  std::string long_key = image(1, 1);
+  long_key[26] = 17;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+    const char* err;  // on standard error, after "<path> is damaged: "
+    const char* out;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, nullptr, ": 0 entries"},
+      {"short", std::string(10, '\0'), 1,
+       "10 bytes, less than its 26-byte header record", nullptr},
+      {"cut", image(5, 1), 1,
+       "its header counts 5 entries but the file holds 1", "1 entries"},
+      {"negative", image(-1, 1), 1,
+       "its header counts -1 entries; the driver reads 0 to 500", nullptr},
+      {"over", image(501, 1), 1,
+       "its header counts 501 entries; the driver reads 0 to 500", nullptr},
+      {"long_key", long_key, 1, "an entry's length byte is above its field",
+       "length byte 17 above 16: never matches"},
+      {"unpadded", unpadded, 0, nullptr,
+       "key of 3 characters, not padded to 16: never matches"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(std::string(c.name) + ".int", c.bytes);
+    Result r = Vorize({"table", "show", path});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.err != nullptr) {
+      EXPECT_THAT(r.err, HasSubstr(path + " is damaged: " + c.err));
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    if (c.out != nullptr) {
+      EXPECT_THAT(r.out, HasSubstr(c.out));
+    }
+  }
 
   Result missing = Vorize({"table", "show", Path("none.int")});
   EXPECT_EQ(missing.status, 1);

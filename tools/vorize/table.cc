@@ -1,9 +1,8 @@
 // vorize table build / show: the number conversion table TRUVCNVT.INT.
 // Inspection half: writes and reads the file with the core's record layout
 // and its atomic, locked replace.
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,12 +15,14 @@
 #include "parse/call_record.h"
 #include "store/atomic_file.h"
 #include "store/conversion_table.h"
+#include "store/store_image.h"
 #include "util/coding.h"
 #include "util/io_error.h"
 #include "util/text.h"
 #include "vorize/csv.h"
 #include "vorize/text_table.h"
 #include "vorize/tool.h"
+#include "vorize/vorize.h"
 
 namespace vorize {
 namespace tool {
@@ -41,16 +42,16 @@ std::string Field(const std::string& s) { return std::string(Trim(s)); }
 // Reads and checks the CSV. Every refusal and warning is reported, each
 // naming the CSV line; false when there was a refusal.
 bool ReadTableCsv(const std::string& csv_path, std::vector<TableRow>* rows) {
-  std::ifstream in(csv_path, std::ios::binary);
-  struct stat st;
-  if (::stat(csv_path.c_str(), &st) != 0 || !in.is_open()) {
-    Fail(kCommand,
-         "cannot read CSV file '" + csv_path + "': " + std::strerror(errno));
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(csv_path, ec)) {
     Fail(kCommand,
          "cannot read CSV file '" + csv_path + "': it is a directory");
+    return false;
+  }
+  std::ifstream in(csv_path, std::ios::binary);
+  if (!in.is_open()) {
+    Fail(kCommand,
+         "cannot read CSV file '" + csv_path + "': " + std::strerror(errno));
     return false;
   }
   CsvReader reader(&in);
@@ -171,56 +172,57 @@ int Build(const std::string& csv_path, const std::string& out_path) {
 }
 
 int Show(const std::string& path, bool as_csv) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    Fail(kCommand, "cannot read '" + path + "': " + std::strerror(errno));
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    Fail(kCommand, "cannot read '" + path + "': it is a directory");
     return kExitFailure;
   }
-  if (S_ISDIR(st.st_mode)) {
-    Fail(kCommand, "cannot read '" + path + "': it is a directory");
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    Fail(kCommand, "cannot read '" + path + "': " + std::strerror(errno));
     return kExitFailure;
   }
   // The driver reads the header and at most 500 entries.
   const size_t wanted =
       (static_cast<size_t>(table_record::kCapacity) + 1) * table_record::kSize;
-  const uint64_t file_size = static_cast<uint64_t>(st.st_size);
-  std::vector<uint8_t> image(file_size < wanted ? static_cast<size_t>(file_size)
-                                                : wanted);
-  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> image(wanted);
   in.read(static_cast<char*>(static_cast<void*>(image.data())),
           static_cast<std::streamsize>(image.size()));
-  if (!in.is_open() || static_cast<size_t>(in.gcount()) != image.size()) {
+  if (in.bad()) {
     Fail(kCommand, "cannot read '" + path + "': " + std::strerror(errno));
     return kExitFailure;
   }
-  if (image.size() < table_record::kSize) {
-    Fail(kCommand, path + " is damaged: " + std::to_string(file_size) +
-                       " bytes, less than its 26-byte header record");
-    return kExitFailure;
+  image.resize(static_cast<size_t>(in.gcount()));
+
+  // The verdict is the driver's own; the details say what it means here.
+  const int32_t damage = TableImageDamage(image.data(), image.size());
+  int32_t count = 0;
+  if (image.size() >= 2) {
+    // The header's count is a signed 16-bit number.
+    count = static_cast<int32_t>(DecodeFixed16(image.data() + table_record::kCount));
+    if (count >= 0x8000) count -= 0x10000;
   }
-  // The header's count is a signed 16-bit number.
-  int32_t count =
-      static_cast<int32_t>(DecodeFixed16(image.data() + table_record::kCount));
-  if (count >= 0x8000) count -= 0x10000;
-  bool damaged = false;
-  int32_t usable = count < 0 ? 0 : count;
-  if (count > table_record::kCapacity) {
-    Fail(kCommand, path + " is damaged: its header counts " +
-                       std::to_string(count) +
-                       " entries; the driver reads at most 500");
-    usable = table_record::kCapacity;
-    damaged = true;
+  const int32_t present =
+      image.empty() ? 0
+                    : static_cast<int32_t>(image.size() / table_record::kSize) - 1;
+  const int32_t usable = std::max(
+      0, std::min({count, present, static_cast<int32_t>(table_record::kCapacity)}));
+  std::string detail;
+  if (damage != 0 && image.size() < table_record::kSize) {
+    detail = std::to_string(image.size()) +
+             " bytes, less than its 26-byte header record";
+  } else if (damage == VZ_DAMAGE_COUNT) {
+    detail = "its header counts " + std::to_string(count) +
+             " entries; the driver reads 0 to 500";
+  } else if (damage == VZ_DAMAGE_SIZE) {
+    detail = "its header counts " + std::to_string(count) +
+             " entries but the file holds " + std::to_string(present) +
+             "; the missing ones never match";
+  } else if (damage == VZ_DAMAGE_LENGTH) {
+    detail = "an entry's length byte is above its field (see the notes)";
   }
-  int32_t present =
-      static_cast<int32_t>(image.size() / table_record::kSize) - 1;
-  if (present < usable) {
-    Fail(kCommand, path + " is damaged: its header counts " +
-                       std::to_string(count) + " entries but the file holds " +
-                       std::to_string(present) +
-                       "; the missing ones never match");
-    usable = present;
-    damaged = true;
-  }
+  if (!detail.empty()) Fail(kCommand, path + " is damaged: " + detail);
+  const bool damaged = damage != 0;
   TextTable table({"#", "prefix", "extension", "note"});
   std::map<std::string, int32_t> seen;
   CsvWriter csv(&std::cout);
