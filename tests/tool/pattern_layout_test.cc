@@ -156,6 +156,10 @@ const Case kCases[] = {
      "15.03.24 09:00:00 201 0301\n", {},
      "1: not run: no record pattern matches; record2 came closest and "
      "stopped at line 1, column 23"},
+    {"PatternThatRunsIntoItsLimitsMatchesNothing",
+     "record1 = ^(?<extension>(a+)+)$\n",
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\n",
+     {}, "1: not run: no record pattern matches; record1 came closest"},
 };
 
 class PatternLayoutTest : public ToolTest,
