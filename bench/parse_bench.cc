@@ -33,6 +33,7 @@
 #include "parse/call_record.h"
 #include "parse/line_parser.h"
 #include "parse/raw_record.h"
+#include "platform/platform.h"
 #include "store/run_state.h"
 
 namespace vorize {
@@ -85,8 +86,8 @@ const char kLine2[] = "012 T007 00012 1234,50  4711";
 struct Host {
   Host() {
     // Missing store files open the stores empty.
-    run.incoming.Load("/nonexistent-vorize-bench/");
-    run.overflow.Load("/nonexistent-vorize-bench/");
+    run.incoming.Load(platform::Current(), "/nonexistent-vorize-bench/");
+    run.overflow.Load(platform::Current(), "/nonexistent-vorize-bench/");
     raw.set_count(2);
     raw.SetLine(0, false, kLine1);
     raw.SetLine(1, true, kLine2);
@@ -106,9 +107,10 @@ void RunParse(benchmark::State& state, bool year_printed) {
   DriverConfig config = TwoLineLayout(year_printed);
   LineCall call{host->records, host->date, &host->count, &host->reserved,
                 &host->error};
+  platform::Platform& os = platform::Current();
   for (auto _ : state) {
     host->count = 0;
-    int32_t result = ProcessRawRecord(config, host->raw, host->run, call);
+    int32_t result = ProcessRawRecord(os, config, host->raw, host->run, call);
     benchmark::DoNotOptimize(result);
   }
   if (host->error != 0) state.SkipWithError("the raw record was refused");

@@ -9,6 +9,7 @@
 
 #include "parse/call_record.h"
 #include "parse/number_conversion.h"
+#include "platform/platform.h"
 #include "store/conversion_table.h"
 #include "store/pending_store.h"
 #include "testing/fake_platform.h"
@@ -41,7 +42,7 @@ void BM_ConvertNumber(benchmark::State& state) {
   std::string path = dir.File("TRUVCNVT.INT");
   WriteTable(path, static_cast<int>(state.range(0)));
   ConversionTable table;
-  table.Load(path);
+  table.Load(platform::Current(), path);
   std::vector<uint8_t> rec(record::kSize, 0);
   SetText(rec.data() + record::kExtension, record::kExtensionCap, "101");
   for (auto _ : state) {
@@ -56,7 +57,7 @@ void BM_ConvertNumberByScan(benchmark::State& state) {
   std::string path = dir.File("TRUVCNVT.INT");
   WriteTable(path, static_cast<int>(state.range(0)));
   ConversionTable table;
-  table.Load(path);
+  table.Load(platform::Current(), path);
   std::string probe = "0123456789012345";
   for (auto _ : state) {
     // The sixteen padded probes of ConvertNumber, answered by the scan.
@@ -75,7 +76,7 @@ void BM_PutTakeFullStore(benchmark::State& state) {
   testing::TempDir dir;
   PendingStore store(PendingStore::Kind::kIncomingStages,
                      record::kStoreKeyLayout);
-  store.Load(dir.path());
+  store.Load(platform::Current(), dir.path());
   std::vector<uint8_t> entry(sv_entry::kSize, 0);
   uint8_t* rec = entry.data() + sv_entry::kRecord;
   SetText(rec + record::kTrunkGroup, record::kTrunkGroupCap, "1");

@@ -96,14 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(damage == 0 || damage == VZ_DAMAGE_ENTRY_SIZE ||
              damage == VZ_DAMAGE_COUNT || damage == VZ_DAMAGE_SIZE);
 
-  store.Load(g_dir);
+  store.Load(os, g_dir);
   CheckOpen(store, capacity);
   if (damage == 0) {
     FUZZ_CHECK(seen.damage.empty());
     // A whole image is the store: saved again, the same bytes.
-    store.Save(g_dir);
+    store.Save(os, g_dir);
     FUZZ_CHECK(vorize::testing::ReadFileBytes(path) == file);
-    store.Load(g_dir);
+    store.Load(os, g_dir);
   } else {
     FUZZ_CHECK(seen.damage == std::vector<int32_t>{damage});
     FUZZ_CHECK(vorize::testing::ReadFileBytes(seen.kept_as) == file);
@@ -122,14 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const int32_t count = store.count();
-  store.Save(g_dir);
+  store.Save(os, g_dir);
   FUZZ_CHECK(!store.is_open());
   const std::string saved = vorize::testing::ReadFileBytes(path);
   FUZZ_CHECK(saved.size() ==
              (static_cast<size_t>(count) + 1) * store.entry_size());
-  store.Load(g_dir);
+  store.Load(os, g_dir);
   FUZZ_CHECK(store.count() == count);
-  store.Save(g_dir);
+  store.Save(os, g_dir);
   FUZZ_CHECK(vorize::testing::ReadFileBytes(path) == saved);
   return 0;
 }

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   events.Set(&OnEvent, &reported);
   vorize::ConversionTable table;
   table.set_events(&events);
-  table.Load(g_file);
+  table.Load(os, g_file);
   FUZZ_CHECK(table.loaded());
   FUZZ_CHECK(damage == 0 ? reported.empty()
                          : reported == std::vector<int32_t>{damage});

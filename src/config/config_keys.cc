@@ -24,23 +24,23 @@ uint8_t Low8(int32_t value) {
 
 // Every key is read through an object of its own, which flushes the
 // platform's cache of the file when it goes.
-bool ReadFlag(const std::string& file, const char* key, bool default_value) {
-  TKestIniFile ini(file);
+bool ReadFlag(const ConfigSource& source, const char* key, bool default_value) {
+  TKestIniFile ini(source.os, source.file);
   return ini.ReadYesNo(kSection, key, default_value);
 }
 
-int32_t ReadNumber(const std::string& file, const char* key) {
-  TKestIniFile ini(file);
+int32_t ReadNumber(const ConfigSource& source, const char* key) {
+  TKestIniFile ini(source.os, source.file);
   return ini.ReadInteger(kSection, key, 0);
 }
 
-uint8_t ReadLength(const std::string& file, const char* key) {
-  return Low8(ReadNumber(file, key));
+uint8_t ReadLength(const ConfigSource& source, const char* key) {
+  return Low8(ReadNumber(source, key));
 }
 
 template <size_t N>
-void ReadText(const std::string& file, const char* key, FixedText<N>* text) {
-  TKestIniFile ini(file);
+void ReadText(const ConfigSource& source, const char* key, FixedText<N>* text) {
+  TKestIniFile ini(source.os, source.file);
   text->Assign(ini.ReadString(kSection, key, ""));
 }
 
@@ -51,10 +51,10 @@ struct Position {
 
 // "column;line": a bare number is a column on line 1; a line outside 1..6,
 // or any line of an unset column, becomes 1.
-Position ReadPosition(const std::string& file, const char* key) {
+Position ReadPosition(const ConfigSource& source, const char* key) {
   std::string text;
   {
-    TKestIniFile ini(file);
+    TKestIniFile ini(source.os, source.file);
     text = ini.ReadString(kSection, key, "");
   }
   std::string_view head = std::string_view(text).substr(0, kPositionChars);
@@ -73,16 +73,17 @@ Position ReadPosition(const std::string& file, const char* key) {
   return position;
 }
 
-void ReadFieldPos(const std::string& file, const char* key, FieldPos* field) {
-  Position position = ReadPosition(file, key);
+void ReadFieldPos(const ConfigSource& source, const char* key,
+                  FieldPos* field) {
+  Position position = ReadPosition(source, key);
   field->column = position.column;
   field->line = position.line;
 }
 
 // A position key of which only the column is kept: its field shares the
 // line of another key.
-uint8_t ReadColumn(const std::string& file, const char* key) {
-  return ReadPosition(file, key).column;
+uint8_t ReadColumn(const ConfigSource& source, const char* key) {
+  return ReadPosition(source, key).column;
 }
 
 // ---- how a key shows in the listing
@@ -104,7 +105,7 @@ void Text(const FixedText<10>& text, ConfigRow* row) {
 }
 
 using Kind = ConfigKeyKind;
-using F = const std::string&;
+using F = const ConfigSource&;
 using K = const char*;
 using D = DriverConfig*;
 using C = const DriverConfig&;

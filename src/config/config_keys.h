@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/driver_config.h"
+#include "platform/platform.h"
 
 namespace vorize {
 
@@ -41,6 +42,12 @@ struct ConfigRow {
   std::string line_of;
 };
 
+// Where a configuration is read from: section "pbx" of `file`, through `os`.
+struct ConfigSource {
+  platform::Platform& os;
+  const std::string& file;
+};
+
 struct ConfigKey {
   const char* name;
   ConfigKeyKind kind;
@@ -49,9 +56,10 @@ struct ConfigKey {
   const char* default_text;
   const char* example;
   const char* meaning;
-  // Reads the key from section "pbx" of `file` into `config`, exactly as the
-  // driver does; what depends on several keys is settled after all are read.
-  void (*load)(const std::string& file, const char* key, DriverConfig* config);
+  // Reads the key from `source` into `config`, exactly as the driver does;
+  // what depends on several keys is settled after all are read.
+  void (*load)(const ConfigSource& source, const char* key,
+               DriverConfig* config);
   // What the key put into `config`.
   void (*show)(const DriverConfig& config, ConfigRow* row);
 };

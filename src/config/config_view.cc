@@ -117,8 +117,9 @@ TimeModeExplanation ExplainTimeMode(const DriverConfig& c) {
   return e;
 }
 
-std::vector<std::string> SectionKeys(const std::string& ini_file) {
-  return platform::Current().GetProfileKeys(ini_file, "pbx");
+std::vector<std::string> SectionKeys(platform::Platform& os,
+                                     const std::string& ini_file) {
+  return os.GetProfileKeys(ini_file, "pbx");
 }
 
 std::vector<UnknownKey> UnknownKeys(

@@ -12,6 +12,7 @@
 
 #include "config/config_keys.h"
 #include "config/driver_config.h"
+#include "platform/platform.h"
 
 namespace vorize {
 
@@ -25,9 +26,11 @@ struct TimeModeExplanation {
 
 TimeModeExplanation ExplainTimeMode(const DriverConfig& config);
 
-// The key names of section "pbx" of `ini_file`, in file order (the first of
-// each name only); empty when the file or the section is missing.
-std::vector<std::string> SectionKeys(const std::string& ini_file);
+// The key names of section "pbx" of `ini_file`, read through `os`, in file
+// order (the first of each name only); empty when the file or the section is
+// missing.
+std::vector<std::string> SectionKeys(platform::Platform& os,
+                                     const std::string& ini_file);
 
 struct UnknownKey {
   std::string key;

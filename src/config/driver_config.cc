@@ -21,11 +21,13 @@ int32_t DeriveTimeMode(const DriverConfig& c) {
   return kTimeModeNone;
 }
 
-void LoadDriverConfig(const std::string& ini_file, DriverConfig* config) {
+void LoadDriverConfig(platform::Platform& os, const std::string& ini_file,
+                      DriverConfig* config) {
   // Filled from scratch so that a second load replaces every field.
+  const ConfigSource source{os, ini_file};
   DriverConfig c;
   for (const ConfigKey* k = ConfigKeysBegin(); k != ConfigKeysEnd(); ++k) {
-    k->load(ini_file, k->name, &c);
+    k->load(source, k->name, &c);
   }
   // What depends on more than one key.
   if (c.account.length > kMaxAccountLength) {

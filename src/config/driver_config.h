@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "util/fixed_text.h"
 
 namespace vorize {
@@ -81,9 +82,10 @@ struct DriverConfig {
 };
 
 // Fills `config` from section "pbx" of `ini_file` (already cut to 80
-// characters), 61 keys in their order, each through its own reader object.
-// Never fails: unusable values give the key's default.
-void LoadDriverConfig(const std::string& ini_file, DriverConfig* config);
+// characters), read through `os`: 61 keys in their order, each through its
+// own reader object. Never fails: unusable values give the key's default.
+void LoadDriverConfig(platform::Platform& os, const std::string& ini_file,
+                      DriverConfig* config);
 
 // The time mode that the columns of `config` give: kTimeModeStart with a
 // TIMEHH column and any duration column; kTimeModeEnd with no start column,

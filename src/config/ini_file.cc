@@ -24,7 +24,8 @@ std::string Text(const char (&area)[TKestIniFile::kAreaSize]) {
 
 }  // namespace
 
-TKestIniFile::TKestIniFile(std::string_view file_name) {
+TKestIniFile::TKestIniFile(platform::Platform& os, std::string_view file_name)
+    : os_(os) {
   Store(file_name, file_name_);
   section_[0] = key_[0] = value_[0] = default_[0] = '\0';
 }
@@ -33,7 +34,7 @@ TKestIniFile::~TKestIniFile() {
   // Dropping the cache is no part of a read: a failure here leaves it as it
   // is, and must not end the process while a failed read unwinds.
   try {
-    platform::Current().FlushProfile(Text(file_name_));
+    os_.FlushProfile(Text(file_name_));
   } catch (...) {
   }
 }
@@ -46,15 +47,14 @@ std::string TKestIniFile::ReadString(std::string_view section,
   Store(default_value, default_);
   value_[0] = '\0';
 
-  platform::Platform& os = platform::Current();
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-    platform::ProfileRead read = os.GetProfileString(
+    platform::ProfileRead read = os_.GetProfileString(
         Text(file_name_), Text(section_), Text(key_), Text(default_));
     Store(read.value, value_);
     if (read.last_error == 0 || value_[0] != '\0' || default_[0] == '\0') {
       return Text(value_);
     }
-    os.Sleep(kRetryWaitMs);
+    os_.Sleep(kRetryWaitMs);
   }
   return Text(default_);
 }
@@ -82,15 +82,14 @@ void TKestIniFile::WriteString(std::string_view section, std::string_view key,
   Store(key, key_);
   Store(value, value_);
 
-  platform::Platform& os = platform::Current();
   for (int attempt = 1;; ++attempt) {
     int error = 0;
-    if (os.WriteProfileString(Text(file_name_), Text(section_), Text(key_),
-                              Text(value_), &error) ||
+    if (os_.WriteProfileString(Text(file_name_), Text(section_), Text(key_),
+                               Text(value_), &error) ||
         attempt == kWriteAttempts) {
       return;
     }
-    os.Sleep(kRetryWaitMs);
+    os_.Sleep(kRetryWaitMs);
   }
 }
 

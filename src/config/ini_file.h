@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace vorize {
 
 // Holds its texts in five zero-terminated areas of kAreaSize characters, from
-// which every platform call takes them: a text handed in is cut to
-// kAreaSize - 1 characters, and at a NUL byte. Owns no open file; each
-// operation is one platform call or a short series of retries, and
+// which every call of the platform it was given takes them: a text handed in
+// is cut to kAreaSize - 1 characters, and at a NUL byte. Owns no open file;
+// each operation is one platform call or a short series of retries, and
 // destruction asks the platform to flush its cached copy of the file.
 class TKestIniFile {
  public:
@@ -22,7 +24,8 @@ class TKestIniFile {
   static constexpr int kWriteAttempts = 21;
   static constexpr uint32_t kRetryWaitMs = 100;
 
-  explicit TKestIniFile(std::string_view file_name);
+  // `os` must outlive the object.
+  TKestIniFile(platform::Platform& os, std::string_view file_name);
   ~TKestIniFile();
 
   TKestIniFile(const TKestIniFile&) = delete;
@@ -57,6 +60,7 @@ class TKestIniFile {
   char key_[kAreaSize];
   char value_[kAreaSize];
   char default_[kAreaSize];
+  platform::Platform& os_;
 };
 
 }  // namespace vorize

@@ -7,6 +7,7 @@
 #include "parse/call_record.h"
 #include "parse/line_parser.h"
 #include "parse/raw_record.h"
+#include "platform/platform.h"
 
 namespace vorize {
 namespace driver {
@@ -73,12 +74,13 @@ bool InitDriver(int32_t handle, const std::string& ini_file) {
   if (slot == nullptr) return false;
   // Read into a fresh record so that every field is replaced, and keep the
   // handle usable only once the whole reading is done.
+  DriverState& state = State();
   DriverConfig config;
-  LoadDriverConfig(ini_file, &config);
+  LoadDriverConfig(state.os(), ini_file, &config);
   slot->config = config;
   slot->initialised = true;
 
-  RunState& run = State().run;
+  RunState& run = state.run;
   run.incoming.set_capacity(100);
   run.overflow.set_capacity(100);
   run.incoming.Discard();
@@ -86,33 +88,37 @@ bool InitDriver(int32_t handle, const std::string& ini_file) {
 }
 
 void ProcessStart(const std::string& run_dir) {
-  RunState& run = State().run;
-  run.table.Load();
+  DriverState& state = State();
+  platform::Platform& os = state.os();
+  RunState& run = state.run;
+  run.table.Load(os);
   // A save of the pair that never finished: each store is reported after
   // its own load, and used as it is.
-  const bool interrupted = SaveMarkerPresent(run_dir);
-  run.incoming.Load(run_dir);
-  if (interrupted) run.incoming.ReportInterrupted(run_dir);
-  run.overflow.Load(run_dir);
-  if (interrupted) run.overflow.ReportInterrupted(run_dir);
+  const bool interrupted = SaveMarkerPresent(os, run_dir);
+  run.incoming.Load(os, run_dir);
+  if (interrupted) run.incoming.ReportInterrupted(os, run_dir);
+  run.overflow.Load(os, run_dir);
+  if (interrupted) run.overflow.ReportInterrupted(os, run_dir);
 }
 
 void ProcessEnd(const std::string& run_dir) {
-  RunState& run = State().run;
+  DriverState& state = State();
+  platform::Platform& os = state.os();
+  RunState& run = state.run;
   run.table.Release();
   if (run_dir == kDummyRunDir) return;
   if (!run.incoming.is_open() && !run.overflow.is_open()) return;
   // The marker stands while the two files may come from different runs.
-  PlaceSaveMarker(run_dir);
+  PlaceSaveMarker(os, run_dir);
   try {
-    run.incoming.Save(run_dir);
+    run.incoming.Save(os, run_dir);
   } catch (...) {
     // Nothing was replaced: the pair is still the previous run's.
-    RemoveSaveMarker(run_dir);
+    RemoveSaveMarker(os, run_dir);
     throw;
   }
-  run.overflow.Save(run_dir);
-  RemoveSaveMarker(run_dir);
+  run.overflow.Save(os, run_dir);
+  RemoveSaveMarker(os, run_dir);
 }
 
 int32_t ProcessLine(int32_t handle, const VzLineList* lines, uint8_t* records,
@@ -126,10 +132,11 @@ int32_t ProcessLine(int32_t handle, const VzLineList* lines, uint8_t* records,
     if (error_code != nullptr) *error_code = record::kErrBadCall;
     return record::kResultRejected;
   }
-  RawRecord& raw = State().line_copy;
+  DriverState& state = State();
+  RawRecord& raw = state.line_copy;
   CopyLines(*lines, &raw);
   LineCall call{records, date, record_count, reserved, error_code};
-  return ProcessRawRecord(slot->config, raw, State().run, call);
+  return ProcessRawRecord(state.os(), slot->config, raw, state.run, call);
 }
 
 void SetEventSink(VzEventSink sink, void* context) {

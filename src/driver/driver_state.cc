@@ -9,6 +9,8 @@ namespace driver {
 
 DriverState::DriverState() : run(record::kStoreKeyLayout) {}
 
+platform::Platform& DriverState::os() const { return platform::Current(); }
+
 DriverState& State() {
   alignas(DriverState) static unsigned char storage[sizeof(DriverState)];
   static DriverState* state = new (storage) DriverState();

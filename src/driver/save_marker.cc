@@ -12,21 +12,21 @@ constexpr char kMarkerText[] = "PROC.SV and PROC.OF are being replaced\n";
 
 }  // namespace
 
-bool SaveMarkerPresent(const std::string& run_dir) {
+bool SaveMarkerPresent(platform::Platform& os, const std::string& run_dir) {
   platform::OpenResult marker =
-      platform::Current().OpenSharedReadWrite(run_dir + kSaveMarkerFile);
+      os.OpenSharedReadWrite(run_dir + kSaveMarkerFile);
   return marker.status != platform::OpenStatus::kNotFound;
 }
 
-void PlaceSaveMarker(const std::string& run_dir) {
+void PlaceSaveMarker(platform::Platform& os, const std::string& run_dir) {
   // Written like a store: the name is on disk, flushed with its directory,
   // before the first store's rename can be.
-  WriteFileAtomically(run_dir + kSaveMarkerFile, AsBytes(kMarkerText),
+  WriteFileAtomically(os, run_dir + kSaveMarkerFile, AsBytes(kMarkerText),
                       sizeof kMarkerText - 1);
 }
 
-void RemoveSaveMarker(const std::string& run_dir) {
-  platform::Current().RemoveFile(run_dir + kSaveMarkerFile);
+void RemoveSaveMarker(platform::Platform& os, const std::string& run_dir) {
+  os.RemoveFile(run_dir + kSaveMarkerFile);
 }
 
 }  // namespace driver

@@ -7,18 +7,20 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace vorize {
 namespace driver {
 
 constexpr char kSaveMarkerFile[] = "PROC.SAVE";
 
 // True when the run directory holds the marker (or anything of its name).
-bool SaveMarkerPresent(const std::string& run_dir);
+bool SaveMarkerPresent(platform::Platform& os, const std::string& run_dir);
 // Puts the marker in place, durably, before a save renames anything.
 // Throws IoError when it cannot be written.
-void PlaceSaveMarker(const std::string& run_dir);
+void PlaceSaveMarker(platform::Platform& os, const std::string& run_dir);
 // Takes the marker away after the second rename.
-void RemoveSaveMarker(const std::string& run_dir);
+void RemoveSaveMarker(platform::Platform& os, const std::string& run_dir);
 
 }  // namespace driver
 }  // namespace vorize

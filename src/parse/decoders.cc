@@ -119,9 +119,10 @@ int TwoDigitValue(const char* text) {
 // The year of a printout without one, as two characters (a year below 10
 // with a leading blank): this year, or last year for a month after today's
 // (a December record read in January).
-void YearFromToday(std::string_view month_text, char* year_text) {
+void YearFromToday(platform::Platform& os, std::string_view month_text,
+                   char* year_text) {
   char today[kDateLength];  // YYMMDD, always digits
-  WriteTodayShortDate(today);
+  WriteTodayShortDate(os, today);
   int year = TwoDigitValue(today);
   if (CompareOrdinal(month_text, std::string_view(today + 2, 2)) > 0) {
     year = (year == 0) ? 99 : year - 1;
@@ -150,9 +151,9 @@ double DecodeCost(std::string_view field, bool* parse_ok) {
   return DecodeAnyCost(field, parse_ok);
 }
 
-void DecodeCallDate(std::string_view line, uint8_t year_column,
-                    uint8_t month_column, uint8_t day_column, DateText* date,
-                    bool* parse_ok) {
+void DecodeCallDate(platform::Platform& os, std::string_view line,
+                    uint8_t year_column, uint8_t month_column,
+                    uint8_t day_column, DateText* date, bool* parse_ok) {
   const std::string_view month_text = SubText(line, month_column, kPartLength);
   const std::string_view day_text = SubText(line, day_column, kPartLength);
 
@@ -161,7 +162,7 @@ void DecodeCallDate(std::string_view line, uint8_t year_column,
   if (year_column != 0) {
     year_text = SubText(line, year_column, kPartLength);
   } else {
-    YearFromToday(month_text, today_year);
+    YearFromToday(os, month_text, today_year);
     year_text = std::string_view(today_year, kPartLength);
   }
 

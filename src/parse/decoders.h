@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "util/fixed_text.h"
 
 namespace vorize {
@@ -15,11 +16,11 @@ using DigitText = FixedText<24>;  // digits of a number
 
 int32_t DecodeInteger(std::string_view field, bool* parse_ok);
 double DecodeCost(std::string_view field, bool* parse_ok);
-// Year column 0: the year comes from today's date (a month after today's
-// month is last year's).
-void DecodeCallDate(std::string_view line, uint8_t year_column,
-                    uint8_t month_column, uint8_t day_column, DateText* date,
-                    bool* parse_ok);
+// Year column 0: the year comes from today's date on `os` (a month after
+// today's month is last year's).
+void DecodeCallDate(platform::Platform& os, std::string_view line,
+                    uint8_t year_column, uint8_t month_column,
+                    uint8_t day_column, DateText* date, bool* parse_ok);
 void DecodeTimeOfDay(std::string_view line, uint8_t hour_column,
                      uint8_t hour_length, uint8_t minute_column,
                      uint8_t minute_length, uint8_t ampm_column,

@@ -211,8 +211,9 @@ void PublishDate(const ParseState& state, const LineCall& call) {
   SetText(call.date, DateText::capacity(), state.date.view());
 }
 
-void ParseFields(const DriverConfig& config, const RawRecord& raw,
-                 const LineCall& call, ParseState* state) {
+void ParseFields(platform::Platform& os, const DriverConfig& config,
+                 const RawRecord& raw, const LineCall& call,
+                 ParseState* state) {
   uint8_t* rec = call.records;
 
   // 1. Set-up. The state starts fresh; ORG and TER texts are overwritten
@@ -234,7 +235,7 @@ void ParseFields(const DriverConfig& config, const RawRecord& raw,
       SubText(raw.Line(config.ter.line), config.ter.column, config.ter.length));
 
   // 5. Date.
-  DecodeCallDate(raw.Line(config.date_line), config.year_column,
+  DecodeCallDate(os, raw.Line(config.date_line), config.year_column,
                  config.month_column, config.day_column, &state->date,
                  &state->parse_ok);
   RecordCode(*state, call, record::kErrDate);
@@ -303,10 +304,11 @@ void ParseFields(const DriverConfig& config, const RawRecord& raw,
 
 }  // namespace parse_internal
 
-int32_t ProcessRawRecord(const DriverConfig& config, const RawRecord& raw,
-                         RunState& run, const LineCall& call) {
+int32_t ProcessRawRecord(platform::Platform& os, const DriverConfig& config,
+                         const RawRecord& raw, RunState& run,
+                         const LineCall& call) {
   parse_internal::ParseState state;
-  parse_internal::ParseFields(config, raw, call, &state);
+  parse_internal::ParseFields(os, config, raw, call, &state);
   return parse_internal::MergeAndDeliver(config, raw, run, call, &state);
 }
 

@@ -7,6 +7,7 @@
 
 #include "config/driver_config.h"
 #include "parse/raw_record.h"
+#include "platform/platform.h"
 
 namespace vorize {
 
@@ -21,9 +22,11 @@ struct LineCall {
   int32_t* error_code;
 };
 
-// Returns 2 (accepted) or 1 (rejected).
-int32_t ProcessRawRecord(const DriverConfig& config, const RawRecord& raw,
-                         RunState& run, const LineCall& call);
+// Returns 2 (accepted) or 1 (rejected). Today's date, which a printout
+// without a year needs, comes from `os`.
+int32_t ProcessRawRecord(platform::Platform& os, const DriverConfig& config,
+                         const RawRecord& raw, RunState& run,
+                         const LineCall& call);
 
 }  // namespace vorize
 

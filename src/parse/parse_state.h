@@ -102,9 +102,10 @@ inline void RecordCode(const ParseState& state, const LineCall& call,
 void PublishDate(const ParseState& state, const LineCall& call);
 
 // The first half: cuts every field of `raw` into the
-// working record (slot 0 of call.records) and into `state`.
-void ParseFields(const DriverConfig& config, const RawRecord& raw,
-                 const LineCall& call, ParseState* state);
+// working record (slot 0 of call.records) and into `state`; a printout
+// without a year takes today's from `os`.
+void ParseFields(platform::Platform& os, const DriverConfig& config,
+                 const RawRecord& raw, const LineCall& call, ParseState* state);
 
 // The second half: overflow segments, incoming stages, outgoing extensions,
 // the final check and the delivery, with buffers of its own. Returns 2

@@ -13,12 +13,13 @@ namespace {
 // write, exceptions included, cleans up.
 class TempFileGuard {
  public:
-  explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
+  TempFileGuard(platform::Platform& os, std::string path)
+      : os_(os), path_(std::move(path)) {}
   ~TempFileGuard() {
     // Runs while a failure unwinds: a second one leaves the file behind
     // rather than end the process.
     try {
-      if (!path_.empty()) platform::Current().RemoveFile(path_);
+      if (!path_.empty()) os_.RemoveFile(path_);
     } catch (...) {
     }
   }
@@ -28,11 +29,12 @@ class TempFileGuard {
   void Disarm() { path_.clear(); }
   // Removes the file now.
   void RemoveNow() {
-    if (!path_.empty()) platform::Current().RemoveFile(path_);
+    if (!path_.empty()) os_.RemoveFile(path_);
     path_.clear();
   }
 
  private:
+  platform::Platform& os_;
   std::string path_;
 };
 
@@ -55,8 +57,9 @@ void WriteAndClose(platform::File& file, const std::string& what,
 }
 
 // The plain save: create or truncate the target and write it.
-void WriteInPlace(const std::string& path, const uint8_t* data, size_t n) {
-  platform::OpenResult out = platform::Current().CreateOrTruncate(path);
+void WriteInPlace(platform::Platform& os, const std::string& path,
+                  const uint8_t* data, size_t n) {
+  platform::OpenResult out = os.CreateOrTruncate(path);
   if (!out.file) throw IoError(out.error, "cannot create " + path);
   WriteAndClose(*out.file, path, data, n, /*sync=*/false);
 }
@@ -67,16 +70,14 @@ std::string TemporaryNameFor(const std::string& path) {
   return path + atomic_file::kTemporarySuffix;
 }
 
-void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t n,
-                         TargetLock lock) {
-  platform::Platform& os = platform::Current();
-
+void WriteFileAtomically(platform::Platform& os, const std::string& path,
+                         const uint8_t* data, size_t n, TargetLock lock) {
   // Held until the function returns; readers that deny writers stay out.
   std::unique_ptr<platform::File> held;
   if (lock == TargetLock::kExclusive) {
-    platform::OpenResult locked =
-        OpenWithRetry([&] { return os.LockForReplace(path); },
-                      atomic_file::kLockAttempts, atomic_file::kLockPauseMs);
+    platform::OpenResult locked = OpenWithRetry(
+        os, [&] { return os.LockForReplace(path); }, atomic_file::kLockAttempts,
+        atomic_file::kLockPauseMs);
     if (!locked.file) throw IoError(locked.error, "cannot lock " + path);
     held = std::move(locked.file);
   }
@@ -85,7 +86,7 @@ void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t n,
   platform::OpenResult out = os.CreateOrTruncate(temp);
   if (!out.file) throw IoError(out.error, "cannot create " + temp);
 
-  TempFileGuard guard(temp);
+  TempFileGuard guard(os, temp);
   WriteAndClose(*out.file, temp, data, n, /*sync=*/true);
 
   for (int attempt = 1;; ++attempt) {
@@ -102,7 +103,7 @@ void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t n,
   // Another process keeps the file open and the system will not replace it
   // under that process: write it in place, as a plain save does.
   guard.RemoveNow();
-  WriteInPlace(path, data, n);
+  WriteInPlace(os, path, data, n);
 }
 
 }  // namespace vorize

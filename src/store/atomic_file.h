@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace vorize {
 
 enum class TargetLock {
@@ -19,19 +21,21 @@ enum class TargetLock {
 // The one temporary file a save of `path` writes: `path` + ".tmp", beside it.
 std::string TemporaryNameFor(const std::string& path);
 
-// Makes `path` hold exactly the `n` bytes at `data`. The bytes go to the
-// temporary file TemporaryNameFor(path), created or truncated (a temporary
-// file that a killed process left behind is simply overwritten), are flushed
-// to the device, and the temporary file then replaces `path` in one step; the
-// platform makes the new name durable. A save never writes `path` itself,
-// with one exception: when the replace is refused because another process
-// holds `path` open (only Windows refuses that), it is retried a few times
-// and then `path` is written in place, as a plain create-and-write would. A
-// kill during that in-place write is the one way to tear the file.
+// Makes `path` hold exactly the `n` bytes at `data`, through `os`. The bytes
+// go to the temporary file TemporaryNameFor(path), created or truncated (a
+// temporary file that a killed process left behind is simply overwritten),
+// are flushed to the device, and the temporary file then replaces `path` in
+// one step; the platform makes the new name durable. A save never writes
+// `path` itself, with one exception: when the replace is refused because
+// another process holds `path` open (only Windows refuses that), it is
+// retried a few times and then `path` is written in place, as a plain
+// create-and-write would. A kill during that in-place write is the one way
+// to tear the file.
 //
 // Throws IoError with the system's error code on failure; `path` then is as
 // it was, and the temporary file is removed where the platform allows.
-void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t n,
+void WriteFileAtomically(platform::Platform& os, const std::string& path,
+                         const uint8_t* data, size_t n,
                          TargetLock lock = TargetLock::kNone);
 
 namespace atomic_file {

@@ -44,16 +44,16 @@ constexpr PaddingHashes kPadding = MakePaddingHashes();
 
 }  // namespace
 
-void ConversionTable::Load(const std::string& file_name) {
+void ConversionTable::Load(platform::Platform& os,
+                           const std::string& file_name) {
   // A table of an earlier run is dropped.
   buffer_.assign(table_record::kBufferSize, 0);
   index_.clear();
   loaded_ = true;
 
-  platform::Platform& os = platform::Current();
-  platform::OpenResult in =
-      OpenWithRetry([&] { return os.OpenReadDenyWrite(file_name); },
-                    kOpenAttempts, kOpenPauseMs);
+  platform::OpenResult in = OpenWithRetry(
+      os, [&] { return os.OpenReadDenyWrite(file_name); }, kOpenAttempts,
+      kOpenPauseMs);
   if (!in.file) {
     // The table is empty for the whole run; only a missing file is no news.
     if (in.status != platform::OpenStatus::kNotFound && events_ != nullptr) {

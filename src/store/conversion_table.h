@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace vorize {
 
 class EventChannel;
@@ -33,11 +35,13 @@ class ConversionTable {
   // Where a damaged table file is reported; nullptr reports nothing.
   void set_events(EventChannel* events) { events_ = events; }
 
-  // Loads `file_name` (a bare name by default), retrying a file held by a
-  // writer. A missing file gives an empty table. A file that cannot be read
-  // whole is reported as damaged and used as far as it goes. Throws IoError
-  // when closing the file fails; the table is loaded with what was read then.
-  void Load(const std::string& file_name = kConversionTableFile);
+  // Loads `file_name` (a bare name by default) through `os`, retrying a file
+  // held by a writer. A missing file gives an empty table. A file that cannot
+  // be read whole is reported as damaged and used as far as it goes. Throws
+  // IoError when closing the file fails; the table is loaded with what was
+  // read then.
+  void Load(platform::Platform& os,
+            const std::string& file_name = kConversionTableFile);
   void Release();
   bool loaded() const { return loaded_; }
 

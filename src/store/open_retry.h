@@ -18,11 +18,11 @@ inline bool IsHeldFileStatus(platform::OpenStatus status) {
 
 // Calls `open` (returning platform::OpenResult) up to `attempts` times in all.
 // Every attempt refused with a held-file status is followed by a pause of
-// `pause_ms`, the last one included; any other failure ends at once. Returns
-// the last result.
+// `pause_ms` on `os`, the last one included; any other failure ends at once.
+// Returns the last result.
 template <typename OpenFn>
-platform::OpenResult OpenWithRetry(OpenFn open, int attempts,
-                                   uint32_t pause_ms) {
+platform::OpenResult OpenWithRetry(platform::Platform& os, OpenFn open,
+                                   int attempts, uint32_t pause_ms) {
   platform::OpenResult result;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     result = open();
@@ -30,7 +30,7 @@ platform::OpenResult OpenWithRetry(OpenFn open, int attempts,
         !IsHeldFileStatus(result.status)) {
       break;
     }
-    platform::Current().Sleep(pause_ms);
+    os.Sleep(pause_ms);
   }
   return result;
 }

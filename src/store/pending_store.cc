@@ -44,7 +44,7 @@ int32_t PendingStore::slots() const {
   return static_cast<int32_t>(table_.size() / entry_size_);
 }
 
-void PendingStore::Load(const std::string& dir) {
+void PendingStore::Load(platform::Platform& os, const std::string& dir) {
   // A table held from before is dropped unsaved.
   if (open_) Discard();
   const size_t table_size = (static_cast<size_t>(capacity_) + 1) * entry_size_;
@@ -54,12 +54,12 @@ void PendingStore::Load(const std::string& dir) {
   BuildIndex();
 
   const std::string path = dir + file_name_;
-  platform::OpenResult in = platform::Current().OpenSharedReadWrite(path);
+  platform::OpenResult in = os.OpenSharedReadWrite(path);
   if (!in.file) {
     // A missing file is an empty store; one that is there but cannot be
     // opened (read-only, locked, not a file) is reported.
     if (in.status != platform::OpenStatus::kNotFound) {
-      ReportDamage(path, VZ_DAMAGE_UNREADABLE);
+      ReportDamage(os, path, VZ_DAMAGE_UNREADABLE);
     }
     return;
   }
@@ -74,7 +74,7 @@ void PendingStore::Load(const std::string& dir) {
   int32_t damage = read_error != 0 ? VZ_DAMAGE_UNREADABLE
                                    : StoreImageDamage(table_.data(), got,
                                                       entry_size_, capacity_);
-  if (damage != 0) ReportDamage(path, damage);
+  if (damage != 0) ReportDamage(os, path, damage);
 
   if (read_error != 0 ||
       DecodeSigned32(table_.data() + store_header::kEntrySize) !=
@@ -96,18 +96,20 @@ void PendingStore::Load(const std::string& dir) {
   }
 }
 
-void PendingStore::ReportInterrupted(const std::string& dir) const {
-  ReportDamage(dir + file_name_, VZ_DAMAGE_INTERRUPTED);
+void PendingStore::ReportInterrupted(platform::Platform& os,
+                                     const std::string& dir) const {
+  ReportDamage(os, dir + file_name_, VZ_DAMAGE_INTERRUPTED);
 }
 
-void PendingStore::ReportDamage(const std::string& path, int32_t reason) const {
+void PendingStore::ReportDamage(platform::Platform& os, const std::string& path,
+                                int32_t reason) const {
   // The bytes are kept whether or not anyone listens: the next Save
   // replaces the file.
-  std::string kept = KeepDamagedCopy(path);
+  std::string kept = KeepDamagedCopy(os, path);
   if (events_ != nullptr) events_->Damaged(store_id_, reason, path, kept);
 }
 
-void PendingStore::Save(const std::string& dir) {
+void PendingStore::Save(platform::Platform& os, const std::string& dir) {
   // A closed store has no table: the file of an earlier run stays as it is.
   if (!open_) return;
   // The image: the header as loaded, then the entries oldest first.
@@ -121,7 +123,7 @@ void PendingStore::Save(const std::string& dir) {
     std::memcpy(to, slot(static_cast<int32_t>(s)), entry_size_);
   }
   // Throws with the store still open and its entries in place.
-  WriteFileAtomically(dir + file_name_, image.data(), image.size());
+  WriteFileAtomically(os, dir + file_name_, image.data(), image.size());
   Close();
 }
 

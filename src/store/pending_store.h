@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "vorize/vorize.h"
 
 namespace vorize {
@@ -99,6 +100,8 @@ class PendingStore {
   void set_capacity(uint16_t capacity) { capacity_ = capacity; }
   uint16_t capacity() const { return capacity_; }
 
+  // Load, ReportInterrupted and Save reach the files through `os`.
+  //
   // Opens the store from `dir` + file name; a missing, unreadable or foreign
   // file gives an empty store. A header count below 0 gives an empty store;
   // one above the capacity keeps the first `capacity` entries. Entries of a
@@ -106,15 +109,15 @@ class PendingStore {
   // taken whole is copied aside and reported as damaged before its entries
   // are used. Throws IoError when closing the file fails; the store is open
   // with what was read then.
-  void Load(const std::string& dir);
+  void Load(platform::Platform& os, const std::string& dir);
   // Reports the file `dir` + file name as possibly not matching the other
   // store's (the save of the pair was interrupted), copied aside as for
   // damage. Its entries are used as they are.
-  void ReportInterrupted(const std::string& dir) const;
+  void ReportInterrupted(platform::Platform& os, const std::string& dir) const;
   // Writes the table image to `dir` + file name and closes the store. A store
   // that is not open writes nothing. Throws IoError on failure; the store
   // then stays open with its entries and the previous file stays whole.
-  void Save(const std::string& dir);
+  void Save(platform::Platform& os, const std::string& dir);
   // Closes and empties the store without writing it; every entry it held is
   // reported as discarded, oldest first.
   void Discard();
@@ -144,7 +147,8 @@ class PendingStore {
   void Close();
   void Drop(int32_t reason, const uint8_t* entry) const;
   // Keeps a copy of the damaged file `path` and reports it.
-  void ReportDamage(const std::string& path, int32_t reason) const;
+  void ReportDamage(platform::Platform& os, const std::string& path,
+                    int32_t reason) const;
   // Keys of two call records.
   bool SameKey(const uint8_t* ra, const uint8_t* rb) const;
   // StartMinute * 60 + StartSecond of the call record at `rec`, unreduced.

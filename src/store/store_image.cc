@@ -65,8 +65,7 @@ std::string DamagedCopyName(const std::string& path, int n) {
   return name;
 }
 
-std::string KeepDamagedCopy(const std::string& path) {
-  platform::Platform& os = platform::Current();
+std::string KeepDamagedCopy(platform::Platform& os, const std::string& path) {
   platform::OpenResult in = os.OpenSharedReadWrite(path);
   if (!in.file) in = os.OpenReadDenyWrite(path);  // a read-only file
   if (!in.file) return std::string();

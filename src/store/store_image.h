@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace vorize {
 
 // 0 when the `size` bytes at `data` are a whole store image for entries of
@@ -24,11 +26,11 @@ int32_t StoreImageDamage(const uint8_t* data, size_t size, size_t entry_size,
 // Only the first 501 records count, as the driver reads no more.
 int32_t TableImageDamage(const uint8_t* data, size_t size);
 
-// Copies the whole file `path`, byte for byte, to the first of
+// Copies the whole file `path`, byte for byte, through `os`, to the first of
 // `path`.damaged, `path`.damaged.2, `path`.damaged.3, ... that does not exist
 // yet, never over an earlier copy. Returns the copy's name, or the empty text
 // when no copy could be made (nothing of a half-written copy is left).
-std::string KeepDamagedCopy(const std::string& path);
+std::string KeepDamagedCopy(platform::Platform& os, const std::string& path);
 
 // The name of the n-th kept copy of `path` (n >= 1).
 std::string DamagedCopyName(const std::string& path, int n);

@@ -32,12 +32,10 @@ void WriteDigits(int value, int width, char* out) {
   }
 }
 
-platform::CivilDate Today() { return platform::Current().LocalToday(); }
-
 }  // namespace
 
-void WriteTodayShortDate(char* out) {
-  const platform::CivilDate today = Today();
+void WriteTodayShortDate(platform::Platform& os, char* out) {
+  const platform::CivilDate today = os.LocalToday();
   // The lowest two of the year's four digits.
   WriteDigits(today.year, 2, out);
   WriteDigits(today.month, 2, out + 2);

@@ -8,11 +8,15 @@
 
 namespace vorize {
 
-// Today's local date as YYMMDD (the lowest two digits of the year), from the
-// platform (which VORIZE_TODAY pins; tests replace it), written to out[0..5]
+namespace platform {
+class Platform;
+}  // namespace platform
+
+// Today's local date as YYMMDD (the lowest two digits of the year), from
+// `os` (which VORIZE_TODAY pins; tests pass a fake), written to out[0..5]
 // without a string: the form the parser asks for on every raw record of a
 // printout without a year.
-void WriteTodayShortDate(char* out);
+void WriteTodayShortDate(platform::Platform& os, char* out);
 
 // Day number of a YYMMDD text (first 8 characters considered), 0 if invalid.
 // Day 1 is 1 January of year 1 in a calendar where every fourth year leaps.

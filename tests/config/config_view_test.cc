@@ -16,7 +16,7 @@ using testing::WriteFileBytes;
 DriverConfig LoadText(const TempDir& dir, const std::string& body) {
   WriteFileBytes(dir.File("pbx.ini"), "[pbx]\n" + body);
   DriverConfig config;
-  LoadDriverConfig(dir.File("pbx.ini"), &config);
+  LoadDriverConfig(platform::Current(), dir.File("pbx.ini"), &config);
   return config;
 }
 
@@ -110,7 +110,8 @@ TEST(SectionKeys, ListsPbxAndFlagsWhatTheDriverDoesNotRead) {
   WriteFileBytes(dir.File("pbx.ini"),
                  "[other]\nOTHER=1\n[pbx]\nTG_POS=1\ntrunk_pos=2\nTRUNK_PSO=3\n"
                  ";COST_DIV=4\nIN_CHK_STRING=5\nZZZZZZZZZZZZZZZZZZZZ=6\n");
-  std::vector<std::string> keys = SectionKeys(dir.File("pbx.ini"));
+  std::vector<std::string> keys =
+      SectionKeys(platform::Current(), dir.File("pbx.ini"));
   EXPECT_EQ((std::vector<std::string>{"TG_POS", "trunk_pos", "TRUNK_PSO",
                                       "IN_CHK_STRING", "ZZZZZZZZZZZZZZZZZZZZ"}),
             keys);
@@ -125,7 +126,8 @@ TEST(SectionKeys, ListsPbxAndFlagsWhatTheDriverDoesNotRead) {
   EXPECT_EQ(3u, unknown[1].distance);
   EXPECT_EQ("ZZZZZZZZZZZZZZZZZZZZ", unknown[2].key);
 
-  EXPECT_TRUE(SectionKeys(dir.File("missing.ini")).empty());
+  EXPECT_TRUE(
+      SectionKeys(platform::Current(), dir.File("missing.ini")).empty());
 }
 
 }  // namespace

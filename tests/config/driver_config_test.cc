@@ -93,7 +93,7 @@ class ConfigFile {
   DriverConfig Load(const std::string& body) {
     WriteFileBytes(path(), "[pbx]\r\n" + body);
     DriverConfig config;
-    LoadDriverConfig(path(), &config);
+    LoadDriverConfig(platform::Current(), path(), &config);
     return config;
   }
   std::string path() const { return dir_.File("pbx.ini"); }
@@ -133,7 +133,7 @@ TEST(LoadDriverConfig, ReadsThe61KeysInOrderEachThroughItsOwnReader) {
     return ProfileRead{def, 2};
   };
   DriverConfig config;
-  LoadDriverConfig("dir/pbx.ini", &config);
+  LoadDriverConfig(fake, "dir/pbx.ini", &config);
   ASSERT_EQ(61u, DriverConfigKeys().size());
   EXPECT_EQ(DriverConfigKeys(), keys);
   EXPECT_EQ(61, fake.profile_flushes);  // one reader object per key
@@ -158,7 +158,7 @@ TEST(LoadDriverConfig, SetsEveryFieldAndASecondLoadReplacesThemAll) {
   EXPECT_EQ("c12", config.service_codes[12].view());
 
   TempDir other;
-  LoadDriverConfig(other.File("missing.ini"), &config);
+  LoadDriverConfig(platform::Current(), other.File("missing.ini"), &config);
   EXPECT_EQ(defaults, Dump(config));
 }
 
@@ -195,7 +195,7 @@ TEST(LoadDriverConfig, BadInputGivesTheDefaults) {
     SCOPED_TRACE(c.name);
     WriteFileBytes(dir.File("pbx.ini"), c.content);
     DriverConfig config;
-    LoadDriverConfig(dir.File("pbx.ini"), &config);
+    LoadDriverConfig(platform::Current(), dir.File("pbx.ini"), &config);
     EXPECT_EQ(DefaultDump(), Dump(config));
   }
 
@@ -206,7 +206,7 @@ TEST(LoadDriverConfig, BadInputGivesTheDefaults) {
         dir.File("folder.ini")}) {
     SCOPED_TRACE(path);
     DriverConfig config;
-    LoadDriverConfig(path, &config);
+    LoadDriverConfig(platform::Current(), path, &config);
     EXPECT_EQ(DefaultDump(), Dump(config));
   }
 }
@@ -406,7 +406,7 @@ TEST(LoadDriverConfig, ReloadReplacesAnEarlierTimeMode) {
     DriverConfig config = first.Load(earlier);
     EXPECT_NE(kTimeModeNone, config.time_mode);
     WriteFileBytes(second.path(), "[pbx]\r\nTIMEHH_POS=1\r\n");
-    LoadDriverConfig(second.path(), &config);
+    LoadDriverConfig(platform::Current(), second.path(), &config);
     EXPECT_EQ(kTimeModeNone, config.time_mode);
   }
 }

@@ -66,7 +66,7 @@ TEST(TKestIniFileReadString, RetriesOnlyAFailureWithoutTextAndWithDefault) {
     FakePlatform fake;
     ScriptedReader reader{c.attempts, {}};
     reader.Install(&fake);
-    TKestIniFile ini("pbx.ini");
+    TKestIniFile ini(fake, "pbx.ini");
     EXPECT_EQ(c.expected, ini.ReadString("pbx", "K", c.default_value));
     EXPECT_EQ(c.reads, fake.profile_reads);
     EXPECT_EQ(std::vector<uint32_t>(c.waits, 100u), fake.sleeps);
@@ -78,7 +78,7 @@ TEST(TKestIniFileReadString, RetriesOnlyAFailureWithoutTextAndWithDefault) {
 TEST(TKestIniFileReadString, MissingFileGivesDefaultAfterOneAttempt) {
   FakePlatform fake;
   TempDir dir;
-  TKestIniFile ini(dir.File("missing.ini"));
+  TKestIniFile ini(fake, dir.File("missing.ini"));
   EXPECT_EQ("d", ini.ReadString("pbx", "K", "d"));
   EXPECT_EQ(1, fake.profile_reads);
   EXPECT_TRUE(fake.sleeps.empty());
@@ -93,7 +93,7 @@ TEST(TKestIniFileReadString, CutsTextsToTheirAreas) {
     return ProfileRead{std::string(3000, 'v'), 0};
   };
   const std::string long_text(5000, 'a');
-  TKestIniFile ini(long_text);
+  TKestIniFile ini(fake, long_text);
   EXPECT_EQ(std::string(2047, 'v'),
             ini.ReadString(long_text, long_text, long_text));
   EXPECT_EQ(std::vector<std::string>(4, std::string(2047, 'a')), seen);
@@ -111,7 +111,7 @@ TEST(TKestIniFile, FlushesTheFileWhenDestroyed) {
     return ProfileRead{"v", 0};
   };
   {
-    TKestIniFile ini("pbx.ini");
+    TKestIniFile ini(fake, "pbx.ini");
     ini.ReadString("pbx", "A", "");
     ini.ReadString("pbx", "B", "");
     EXPECT_EQ(0, fake.profile_flushes);
@@ -150,7 +150,7 @@ TEST(TKestIniFileReadInteger, ReadsDecimalAndHexadecimal) {
       def_seen = def;
       return ProfileRead{c.text, 0};
     };
-    TKestIniFile ini("pbx.ini");
+    TKestIniFile ini(fake, "pbx.ini");
     EXPECT_EQ(c.expected, ini.ReadInteger("pbx", "K", -7));
     EXPECT_EQ("", def_seen);  // read with an empty default
   }
@@ -178,7 +178,7 @@ TEST(TKestIniFileReadYesNo, OnlyTheOtherLetterOverturnsTheDefault) {
       def_seen = def;
       return ProfileRead{c.text, 0};
     };
-    TKestIniFile ini("pbx.ini");
+    TKestIniFile ini(fake, "pbx.ini");
     EXPECT_EQ(c.expected, ini.ReadYesNo("pbx", "K", c.default_value));
     EXPECT_EQ(c.default_value ? "Y" : "N", def_seen);
   }
@@ -188,7 +188,7 @@ TEST(TKestIniFileReadYesNo, AbsentKeyInARealFileGivesTheDefault) {
   FakePlatform fake;
   TempDir dir;
   testing::WriteFileBytes(dir.File("pbx.ini"), "[pbx]\nOTHER=Y\n");
-  TKestIniFile ini(dir.File("pbx.ini"));
+  TKestIniFile ini(fake, dir.File("pbx.ini"));
   EXPECT_TRUE(ini.ReadYesNo("pbx", "K", true));
   EXPECT_FALSE(ini.ReadYesNo("pbx", "K", false));
   EXPECT_TRUE(fake.sleeps.empty());
@@ -210,7 +210,7 @@ TEST(TKestIniFileWriteString, TriesAtMost21Times) {
       }
       return true;
     };
-    TKestIniFile ini("pbx.ini");
+    TKestIniFile ini(fake, "pbx.ini");
     ini.WriteString("pbx", "K", "V");
     EXPECT_EQ(c.writes, fake.profile_writes);
     EXPECT_EQ(std::vector<uint32_t>(c.writes - 1, 100u), fake.sleeps);

@@ -12,6 +12,11 @@ The layer graph of CMakeLists.txt (the USES of each vorize_layer call) must
 name exactly the folders each folder's files include: every edge and
 nothing else.
 
+The platform is injected: util, config, store and parse take a
+platform::Platform& from their caller and never reach for the installed one
+through platform::Current() or platform::Native(). Only the driver (which
+hands it down) and the platform itself look it up.
+
 Usage: check_includes.py <source root>
 """
 
@@ -23,6 +28,11 @@ LAYERS = ["platform", "util", "config", "store", "parse", "driver"]
 PUBLIC_HEADER = "vorize/vorize.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCE_SUFFIXES = {".h", ".cc", ".c"}
+# Layers that are handed the platform and must not look it up themselves.
+INJECTED_LAYERS = ["util", "config", "store", "parse"]
+PLATFORM_LOOKUP = re.compile(
+    r"\bplatform\s*::\s*(Current|Native)\b\s*\(|"
+    r"\busing\s+(?:\w+\s*::\s*)*platform\s*::\s*(Current|Native)\b")
 
 
 def includes(path):
@@ -65,6 +75,32 @@ def check_src(root, problems):
     return edges
 
 
+def code_lines(path):
+    """(number, text) of each line, comments dropped: whole comment lines
+    (//, /* and the * lines of a block) and the // tail of a code line."""
+    text = path.read_text(encoding="utf-8", errors="replace")
+    for number, line in enumerate(text.splitlines(), 1):
+        stripped = line.lstrip()
+        if stripped.startswith(("//", "/*", "*")):
+            continue
+        yield number, line.split("//", 1)[0]
+
+
+def check_platform_lookups(root, problems):
+    """The injected layers use the platform they are given."""
+    for layer in INJECTED_LAYERS:
+        for path in sources(root / "src" / layer):
+            for number, line in code_lines(path):
+                found = PLATFORM_LOOKUP.search(line)
+                if found:
+                    name = found.group(1) or found.group(2)
+                    problems.append(
+                        f"{path.relative_to(root)}:{number}: looks up the "
+                        f"platform through platform::{name}(); src/{layer} "
+                        f"takes a platform::Platform& from its caller (the "
+                        f"driver hands it down)")
+
+
 def declared_edges(root, problems):
     text = (root / "CMakeLists.txt").read_text(encoding="utf-8")
     declared = {}
@@ -104,6 +140,7 @@ def main():
             problems.append(f"CMakeLists.txt: {layer} does not state USES "
                             f"{used}, which src/{layer} includes")
     check_tools_users(root, problems)
+    check_platform_lookups(root, problems)
     for line in problems:
         print(line)
     if problems:

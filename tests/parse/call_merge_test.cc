@@ -119,7 +119,7 @@ TEST_F(IncomingTest, StatusTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    run_.incoming.Load(dir_.path());  // empty
+    run_.incoming.Load(platform_, dir_.path());  // empty
     if (c.stored != 0) PutStoredStage(c.stored, c.stored_offset);
     count_ = 0;
     EXPECT_EQ(record::kResultAccepted,
@@ -437,7 +437,7 @@ TEST_F(OutgoingTest, ConversionTableReassignsOutgoingOnly) {
   put_entry(1, "0301", "999");
   put_entry(2, "03", "888");
   WriteFileBytes(dir_.File("TRUVCNVT.INT"), file);
-  run_.table.Load(dir_.File("TRUVCNVT.INT"));
+  run_.table.Load(platform_, dir_.File("TRUVCNVT.INT"));
 
   EXPECT_EQ(record::kResultAccepted, Process(Fields()));
   EXPECT_EQ("999", Ext());

@@ -133,7 +133,7 @@ TEST_F(DecodeCallDateTest, PrintedYear) {
   for (const Case& c : kCases) {
     DateText date(std::string_view("999999"));
     bool ok = true;
-    DecodeCallDate(c.line, 1, 3, 5, &date, &ok);
+    DecodeCallDate(platform_, c.line, 1, 3, 5, &date, &ok);
     EXPECT_EQ(c.ok, ok) << '"' << c.line << '"';
     EXPECT_EQ(c.date, date.view()) << '"' << c.line << '"';
   }
@@ -142,12 +142,12 @@ TEST_F(DecodeCallDateTest, PrintedYear) {
 TEST_F(DecodeCallDateTest, FlagAlreadyFalseTouchesNoPosition) {
   DateText date;
   bool ok = false;
-  DecodeCallDate("24 3 5", 1, 3, 5, &date, &ok);
+  DecodeCallDate(platform_, "24 3 5", 1, 3, 5, &date, &ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ("24 3 5", date.view());
 
   ok = false;
-  DecodeCallDate("240315", 1, 3, 5, &date, &ok);
+  DecodeCallDate(platform_, "240315", 1, 3, 5, &date, &ok);
   EXPECT_FALSE(ok);  // a good date never sets the flag back
   EXPECT_EQ("240315", date.view());
 }
@@ -177,7 +177,7 @@ TEST_F(DecodeCallDateTest, YearFromTodayAroundNewYear) {
     platform_.today = c.today;
     DateText date;
     bool ok = true;
-    DecodeCallDate(c.line, 0, 1, 4, &date, &ok);
+    DecodeCallDate(platform_, c.line, 0, 1, 4, &date, &ok);
     EXPECT_TRUE(ok) << c.line << " on " << c.today.year << "-" << c.today.month;
     EXPECT_EQ(c.date, date.view())
         << c.line << " on " << c.today.year << "-" << c.today.month;
@@ -189,10 +189,10 @@ TEST_F(DecodeCallDateTest, YearFromTodayFollowsTheClockBetweenCalls) {
   DateText date;
   bool ok = true;
   platform_.today = {2026, 1, 2};
-  DecodeCallDate("12/31", 0, 1, 4, &date, &ok);
+  DecodeCallDate(platform_, "12/31", 0, 1, 4, &date, &ok);
   EXPECT_EQ("251231", date.view());
   platform_.today = {2027, 12, 31};
-  DecodeCallDate("12/31", 0, 1, 4, &date, &ok);
+  DecodeCallDate(platform_, "12/31", 0, 1, 4, &date, &ok);
   EXPECT_EQ("271231", date.view());
   EXPECT_TRUE(ok);
 }
@@ -201,7 +201,7 @@ TEST_F(DecodeCallDateTest, YearFromTodayWithAShortLine) {
   platform_.today = {2026, 3, 15};
   DateText date;
   bool ok = true;
-  DecodeCallDate("03/", 0, 1, 4, &date, &ok);
+  DecodeCallDate(platform_, "03/", 0, 1, 4, &date, &ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ("2603", date.view());
 }

@@ -127,8 +127,8 @@ inline DriverConfig BaseConfig() {
 class LineFixture : public ::testing::Test {
  protected:
   LineFixture() : config_(BaseConfig()) {
-    run_.incoming.Load(dir_.path());
-    run_.overflow.Load(dir_.path());
+    run_.incoming.Load(platform_, dir_.path());
+    run_.overflow.Load(platform_, dir_.path());
     std::memset(records_, 0, sizeof records_);
   }
 
@@ -157,7 +157,7 @@ class LineFixture : public ::testing::Test {
       raw.SetLine(static_cast<int32_t>(i), i + 1 == lines.size(), lines[i]);
     }
     LineCall call{records_, date_, &count_, &reserved_, &error_};
-    int32_t result = ProcessRawRecord(config_, raw, run_, call);
+    int32_t result = ProcessRawRecord(platform_, config_, raw, run_, call);
     EXPECT_EQ(result == record::kResultRejected, error_ != 0)
         << "the result is 1 exactly when an error code is recorded";
     return result;

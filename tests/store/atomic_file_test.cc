@@ -20,7 +20,7 @@ using platform::OpenStatus;
 class AtomicFileTest : public ::testing::Test {
  protected:
   void Write(const std::string& text, TargetLock lock = TargetLock::kNone) {
-    WriteFileAtomically(path_, AsBytes(text.data()), text.size(), lock);
+    WriteFileAtomically(fake_, path_, AsBytes(text.data()), text.size(), lock);
   }
 
   FakePlatform fake_;

@@ -59,7 +59,7 @@ class ConversionTableTest : public ::testing::Test {
  protected:
   void LoadTable(const std::string& image) {
     WriteFileBytes(path_, image);
-    table_.Load(path_);
+    table_.Load(fake_, path_);
   }
 
   FakePlatform fake_;
@@ -301,7 +301,7 @@ TEST_F(ConversionTableTest, LoadsBareNameByDefault) {
     *error = ENOENT;
     return platform::OpenStatus::kNotFound;
   };
-  table_.Load();
+  table_.Load(fake_);
   EXPECT_EQ("deny-write TRUVCNVT.INT", seen);
   EXPECT_TRUE(table_.loaded());
   EXPECT_EQ(0, table_.count());
@@ -337,7 +337,7 @@ TEST_F(ConversionTableTest, OpenRetries) {
     };
     fake_.opens = 0;
     fake_.sleeps.clear();
-    table_.Load(path_);
+    table_.Load(fake_, path_);
     EXPECT_EQ(c.want_opens, fake_.opens) << c.name;
     EXPECT_EQ(std::vector<uint32_t>(c.want_sleeps, 10), fake_.sleeps) << c.name;
     EXPECT_EQ(c.want_count, table_.count()) << c.name;
@@ -348,7 +348,7 @@ TEST_F(ConversionTableTest, CloseFailureIsReported) {
   WriteFileBytes(path_, TableImage({{Padded("1"), "2"}}));
   fake_.fail_close_at = fake_.closes + 1;
   try {
-    table_.Load(path_);
+    table_.Load(fake_, path_);
     FAIL() << "no IoError";
   } catch (const IoError& e) {
     EXPECT_EQ(5, e.code());

@@ -38,21 +38,21 @@ TEST_F(PendingStoreTest, KindsAndNames) {
 
 // The directory text is a plain prefix: no separator is inserted.
 TEST_F(PendingStoreTest, FileNameIsPlainPrefix) {
-  sv_.Load(dir_.path() + "DATA");
-  of_.Load(dir_.path() + "DATA");
-  sv_.Save(dir_.path() + "DATA");
-  of_.Save(dir_.path() + "DATA");
+  sv_.Load(fake_, dir_.path() + "DATA");
+  of_.Load(fake_, dir_.path() + "DATA");
+  sv_.Save(fake_, dir_.path() + "DATA");
+  of_.Save(fake_, dir_.path() + "DATA");
   EXPECT_EQ((std::vector<std::string>{"DATAPROC.OF", "DATAPROC.SV"}),
             ListDir(dir_.path()));
 }
 
 TEST_F(PendingStoreTest, EmptyStoreSavesHeaderOnly) {
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   EXPECT_TRUE(sv_.is_open());
   EXPECT_EQ(0, sv_.count());
   Bytes probe = SvEntry("1", "2", {10, 0, 0});
   EXPECT_FALSE(sv_.Take(probe.data()));
-  sv_.Save(dir_.path());
+  sv_.Save(fake_, dir_.path());
   EXPECT_FALSE(sv_.is_open());
 
   std::string expected(211, '\0');
@@ -62,10 +62,10 @@ TEST_F(PendingStoreTest, EmptyStoreSavesHeaderOnly) {
 
 // Pins both entry layouts by literal file offsets.
 TEST_F(PendingStoreTest, GoldenBytes) {
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   Bytes sv = SvEntry("12", "345", {10, 2, 3}, "0301", 'A');
   sv_.Put(sv.data());
-  sv_.Save(dir_.path());
+  sv_.Save(fake_, dir_.path());
 
   std::string want(2 * 211, '\0');
   want[0] = 1;       // count
@@ -85,10 +85,10 @@ TEST_F(PendingStoreTest, GoldenBytes) {
   want.replace(211 + 59, 3, "\x5A\x02\x03");  // minute 602, second 3
   EXPECT_EQ(want, ReadFileBytes(SvPath()));
 
-  of_.Load(dir_.path());
+  of_.Load(fake_, dir_.path());
   Bytes of = OfEntry("7", "8", {0, 0, 1}, -2, 0x0102, "O", "T", "260315");
   of_.Put(of.data());
-  of_.Save(dir_.path());
+  of_.Save(fake_, dir_.path());
 
   std::string want_of(2 * 241, '\0');
   want_of[0] = 1;
@@ -131,36 +131,36 @@ TEST_F(PendingStoreTest, RoundTripIsByteExact) {
     std::string path = dir_.File(store.file_name());
     WriteFileBytes(path, image);
 
-    store.Load(dir_.path());
+    store.Load(fake_, dir_.path());
     ASSERT_EQ(3, store.count());
-    store.Save(dir_.path());
+    store.Save(fake_, dir_.path());
     EXPECT_EQ(image, ReadFileBytes(path)) << store.file_name();
 
-    store.Load(dir_.path());
-    store.Save(dir_.path());
+    store.Load(fake_, dir_.path());
+    store.Save(fake_, dir_.path());
     EXPECT_EQ(image, ReadFileBytes(path)) << store.file_name();
   }
 }
 
 TEST_F(PendingStoreTest, SaveLoadSaveGivesSameFile) {
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   for (int i = 0; i < 5; ++i) {
     Bytes e = SvEntry("G", std::to_string(i), {1, 2, i}, "555");
     sv_.Put(e.data());
   }
-  sv_.Save(dir_.path());
+  sv_.Save(fake_, dir_.path());
   std::string first = ReadFileBytes(SvPath());
   EXPECT_EQ(6u * 211, first.size());
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   EXPECT_EQ(5, sv_.count());
-  sv_.Save(dir_.path());
+  sv_.Save(fake_, dir_.path());
   EXPECT_EQ(first, ReadFileBytes(SvPath()));
 }
 
 // --- Put ---------------------------------------------------------------------
 
 TEST_F(PendingStoreTest, PutReplacesSameKeyAndAppends) {
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   Bytes a = SvEntry("1", "1", {1, 0, 0}, "a");
   Bytes b = SvEntry("1", "2", {1, 0, 0}, "b");
   Bytes a2 = SvEntry("1", "1", {2, 0, 0}, "a2");
@@ -178,7 +178,7 @@ TEST_F(PendingStoreTest, PutRemovesEveryDuplicateOfALoadedFile) {
       StoreImage(211, 4,
                  {SvEntry("1", "1", {1, 0, 0}), SvEntry("1", "1", {1, 0, 1}),
                   SvEntry("9", "9", {1, 0, 2}), SvEntry("1", "1", {1, 0, 3})}));
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   Bytes e = SvEntry("1", "1", {5, 0, 0}, "new");
   sv_.Put(e.data());
   ASSERT_EQ(2, sv_.count());
@@ -188,7 +188,7 @@ TEST_F(PendingStoreTest, PutRemovesEveryDuplicateOfALoadedFile) {
 }
 
 TEST_F(PendingStoreTest, FullStoreDropsOldest) {
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   std::vector<Bytes> put;
   for (int i = 0; i < 101; ++i) {
     put.push_back(SvEntry("G", std::to_string(i), {0, 0, 0}));
@@ -216,7 +216,7 @@ TEST_F(PendingStoreTest, KeysCompareByLengthAndBytes) {
       {"1", "", "1", "", true},      {"1 ", "1", "1", "1", false},  // untrimmed
   };
   for (const Case& c : cases) {
-    sv_.Load(dir_.path());
+    sv_.Load(fake_, dir_.path());
     Bytes stored = SvEntry(c.stored_group, c.stored_trunk, {10, 0, 0});
     sv_.Put(stored.data());
     Bytes probe = SvEntry(c.probe_group, c.probe_trunk, {10, 0, 0});
@@ -234,7 +234,7 @@ TEST_F(PendingStoreTest, OverlongLengthByteMatchesNothing) {
   Bytes bad = SvEntry("1", "1", {10, 0, 0});
   bad[sv_entry::kRecord + record::kTrunkGroup] = 255;
   WriteFileBytes(SvPath(), StoreImage(211, 1, {bad}));
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   Bytes probe = bad;
   EXPECT_FALSE(sv_.Take(probe.data()));
   EXPECT_EQ(1, sv_.count());
@@ -245,7 +245,7 @@ TEST_F(PendingStoreTest, OverlongLengthByteMatchesNothing) {
   Bytes of_bad = OfEntry("1", "1", {10, 0, 0}, 0, 0);
   of_bad[of_entry::kOrg] = 255;
   WriteFileBytes(OfPath(), StoreImage(241, 1, {of_bad}));
-  of_.Load(dir_.path());
+  of_.Load(fake_, dir_.path());
   Bytes of_probe = of_bad;
   EXPECT_FALSE(of_.Take(of_probe.data()));  // key found, ORG equals nothing
   EXPECT_EQ(0, of_.count());
@@ -257,7 +257,7 @@ TEST_F(PendingStoreTest, TakeFindsOlderDuplicateFirst) {
                  StoreImage(211, 2,
                             {SvEntry("1", "1", {10, 0, 0}, "older"),
                              SvEntry("1", "1", {11, 0, 0}, "newer")}));
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   Bytes probe = SvEntry("1", "1", {10, 0, 5});
   ASSERT_TRUE(sv_.Take(probe.data()));
   EXPECT_EQ("older", GetText(&probe[sv_entry::kParty], 24));
@@ -268,7 +268,7 @@ TEST_F(PendingStoreTest, TakeFindsOlderDuplicateFirst) {
 }
 
 TEST_F(PendingStoreTest, TakeWithoutKeyChangesNothing) {
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   Bytes stored = SvEntry("1", "1", {10, 0, 0});
   sv_.Put(stored.data());
   Bytes probe = SvEntry("1", "2", {10, 0, 0});
@@ -305,7 +305,7 @@ TEST_F(PendingStoreTest, IncomingStageTimeWindow) {
       {"largest raw start, 10 s off", 65535, 255, 735, 245, false},
   };
   for (const SvTimeCase& c : cases) {
-    sv_.Load(dir_.path());
+    sv_.Load(fake_, dir_.path());
     Bytes stored = SvEntry("1", "1", {0, 0, 0}, "held", '3');
     PutStart(&stored[sv_entry::kRecord], {0, c.stored_minute, c.stored_second});
     sv_.Put(stored.data());
@@ -419,7 +419,7 @@ TEST_F(PendingStoreTest, OverflowSegmentMatch) {
        false},
   };
   for (const OfTimeCase& c : cases) {
-    of_.Load(dir_.path());
+    of_.Load(fake_, dir_.path());
     Bytes stored =
         OfEntry("5", "6", c.stored_start, c.duration, c.wait, "ORG", "TER");
     of_.Put(stored.data());
@@ -442,31 +442,31 @@ TEST_F(PendingStoreTest, ClosedStoreDoesNothing) {
   sv_.Put(e.data());
   EXPECT_FALSE(sv_.Take(e.data()));
   EXPECT_EQ(0, sv_.count());
-  sv_.Save(dir_.path());
+  sv_.Save(fake_, dir_.path());
   EXPECT_EQ("earlier run", ReadFileBytes(SvPath()));
-  of_.Save(dir_.path());
+  of_.Save(fake_, dir_.path());
   EXPECT_FALSE(FileExists(OfPath()));
 }
 
 TEST_F(PendingStoreTest, DiscardDropsEntriesWithoutWriting) {
   WriteFileBytes(SvPath(), StoreImage(211, 1, {SvEntry("1", "1", {0, 0, 0})}));
   std::string before = ReadFileBytes(SvPath());
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   Bytes e = SvEntry("2", "2", {0, 0, 0});
   sv_.Put(e.data());
   sv_.Discard();
   EXPECT_FALSE(sv_.is_open());
   EXPECT_EQ(0, sv_.count());
   EXPECT_FALSE(sv_.Take(e.data()));
-  sv_.Save(dir_.path());
+  sv_.Save(fake_, dir_.path());
   EXPECT_EQ(before, ReadFileBytes(SvPath()));
 }
 
 TEST_F(PendingStoreTest, LoadReplacesEntriesOfAnOpenStore) {
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   Bytes e = SvEntry("1", "1", {0, 0, 0});
   sv_.Put(e.data());
-  sv_.Load(dir_.path());  // no file: empty
+  sv_.Load(fake_, dir_.path());  // no file: empty
   EXPECT_EQ(0, sv_.count());
 }
 
@@ -475,7 +475,8 @@ TEST_F(PendingStoreTest, LoadReplacesEntriesOfAnOpenStore) {
 
 // Exercises a loaded store so that the sanitizers see every slot in use;
 // saves it when `save` (saves flush to the device, so not every round).
-void Exercise(PendingStore& store, const std::string& dir, bool save) {
+void Exercise(platform::Platform& os, PendingStore& store,
+              const std::string& dir, bool save) {
   ASSERT_TRUE(store.is_open());
   ASSERT_GE(store.count(), 0);
   ASSERT_LE(store.count(), 100);
@@ -491,7 +492,7 @@ void Exercise(PendingStore& store, const std::string& dir, bool save) {
     store.Discard();
     return;
   }
-  store.Save(dir);
+  store.Save(os, dir);
   EXPECT_EQ((static_cast<size_t>(count) + 1) * store.entry_size(),
             ReadFileBytes(dir + store.file_name()).size());
 }
@@ -512,14 +513,14 @@ TEST_F(PendingStoreTest, EveryTruncationLoads) {
     std::string path = work.File(store.file_name());
     for (size_t len = 0; len <= image.size(); ++len) {
       WriteFileBytes(path, image.substr(0, len));
-      store.Load(work.path());
+      store.Load(fake_, work.path());
       // Without the entry-size field's low byte the file is foreign (the
       // sizes fit one byte, the zero-filled rest completes them); with it,
       // the count stands and the missing slots are zero-filled entries.
       EXPECT_EQ(len >= 5 ? 2 : 0, store.count()) << len;
       // Saves at whole records and at the first length that keeps the
       // header (saves flush to the device, which is slow).
-      Exercise(store, work.path(), len % size == 0 || len == 5);
+      Exercise(fake_, store, work.path(), len % size == 0 || len == 5);
     }
   }
 }
@@ -539,8 +540,8 @@ TEST_F(PendingStoreTest, RandomBytesLoad) {
     }
     WriteFileBytes(dir_.File(store.file_name()),
                    AsString(image.data(), image.size()));
-    store.Load(dir_.path());
-    Exercise(store, dir_.path(), round % 10 == 0);
+    store.Load(fake_, dir_.path());
+    Exercise(fake_, store, dir_.path(), round % 10 == 0);
   }
 }
 
@@ -568,7 +569,7 @@ TEST_F(PendingStoreTest, HeaderCountsAndSizes) {
     WriteFileBytes(SvPath(),
                    StoreImage(211, c.count, entries, 0x22, c.size_field));
     std::string before = ReadFileBytes(SvPath());
-    sv_.Load(dir_.path());
+    sv_.Load(fake_, dir_.path());
     EXPECT_EQ(c.want_count, sv_.count()) << c.name;
     EXPECT_EQ(before, ReadFileBytes(SvPath())) << c.name << ": untouched";
     // Clamped: the oldest entries, in file order.
@@ -577,7 +578,7 @@ TEST_F(PendingStoreTest, HeaderCountsAndSizes) {
                 AsString(sv_.entry(i), 211))
           << c.name << " entry " << i;
     }
-    sv_.Save(dir_.path());
+    sv_.Save(fake_, dir_.path());
     std::string after = ReadFileBytes(SvPath());
     ASSERT_EQ((static_cast<size_t>(c.want_count) + 1) * 211, after.size())
         << c.name;
@@ -595,7 +596,7 @@ TEST_F(PendingStoreTest, LockedFileLoadsEmptyWithoutRetry) {
     *error = 32;
     return platform::OpenStatus::kSharingViolation;
   };
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   EXPECT_TRUE(sv_.is_open());
   EXPECT_EQ(0, sv_.count());
   EXPECT_TRUE(fake_.sleeps.empty());  // no retry loop
@@ -605,7 +606,7 @@ TEST_F(PendingStoreTest, CloseFailureAtLoadIsReported) {
   WriteFileBytes(SvPath(), StoreImage(211, 1, {SvEntry("1", "1", {0, 0, 0})}));
   fake_.fail_close_at = fake_.closes + 1;
   try {
-    sv_.Load(dir_.path());
+    sv_.Load(fake_, dir_.path());
     FAIL() << "no IoError";
   } catch (const IoError& e) {
     EXPECT_EQ(5, e.code());
@@ -632,7 +633,7 @@ TEST_F(PendingStoreTest, FailedSaveKeepsPreviousFile) {
     WriteFileBytes(SvPath(),
                    StoreImage(211, 1, {SvEntry("1", "1", {0, 0, 0})}));
     std::string before = ReadFileBytes(SvPath());
-    sv_.Load(dir_.path());
+    sv_.Load(fake_, dir_.path());
     for (int i = 0; i < 3; ++i) {
       Bytes e = SvEntry("2", std::to_string(i), {0, 0, 0});
       sv_.Put(e.data());
@@ -641,7 +642,7 @@ TEST_F(PendingStoreTest, FailedSaveKeepsPreviousFile) {
     fake_.fail_write_partial = c.partial;
     fake_.fail_close_at = c.close_at == 0 ? 0 : fake_.closes + c.close_at;
     try {
-      sv_.Save(dir_.path());
+      sv_.Save(fake_, dir_.path());
       ADD_FAILURE() << c.name << ": no IoError";
     } catch (const IoError& e) {
       EXPECT_EQ(c.want_code, e.code()) << c.name;
@@ -654,15 +655,15 @@ TEST_F(PendingStoreTest, FailedSaveKeepsPreviousFile) {
 
     fake_.fail_write_at = 0;
     fake_.fail_close_at = 0;
-    sv_.Save(dir_.path());  // the retry at the next end succeeds
+    sv_.Save(fake_, dir_.path());  // the retry at the next end succeeds
     EXPECT_EQ(5u * 211, ReadFileBytes(SvPath()).size()) << c.name;
   }
 }
 
 TEST_F(PendingStoreTest, SaveIntoMissingDirectoryReportsError) {
-  sv_.Load(dir_.path() + "missing/");
+  sv_.Load(fake_, dir_.path() + "missing/");
   try {
-    sv_.Save(dir_.path() + "missing/");
+    sv_.Save(fake_, dir_.path() + "missing/");
     FAIL() << "no IoError";
   } catch (const IoError& e) {
     EXPECT_EQ(ENOENT, e.code());
@@ -686,18 +687,18 @@ TEST_F(PendingStoreTest, FileInUseIsWrittenInPlace) {
     WriteFileBytes(SvPath(), StoreImage(211, 2,
                                         {SvEntry("1", "1", {0, 0, 0}),
                                          SvEntry("1", "2", {0, 0, 0})}));
-    sv_.Load(dir_.path());
+    sv_.Load(fake_, dir_.path());
     Bytes e = SvEntry("3", "3", {0, 0, 0});
     sv_.Put(e.data());
     fake_.replace_in_use = c.in_use;
     fake_.replace_calls = 0;
     fake_.sleeps.clear();
-    sv_.Save(dir_.path());
+    sv_.Save(fake_, dir_.path());
     EXPECT_EQ(c.want_replace_calls, fake_.replace_calls) << c.in_use;
     EXPECT_EQ(c.want_sleeps, fake_.sleeps.size()) << c.in_use;
     EXPECT_EQ(4u * 211, ReadFileBytes(SvPath()).size()) << c.in_use;
     EXPECT_EQ(std::vector<std::string>{"PROC.SV"}, ListDir(dir_.path()));
-    sv_.Load(dir_.path());
+    sv_.Load(fake_, dir_.path());
     EXPECT_EQ(3, sv_.count());
     sv_.Discard();
   }

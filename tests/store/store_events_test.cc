@@ -65,7 +65,7 @@ class StoreEventsTest : public ::testing::Test {
 
 TEST_F(StoreEventsTest, EachDropIsReportedWithTheEntryAsStored) {
   sv_.set_capacity(2);
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   Bytes a = SvEntry("1", "1", {10, 0, 0}, "111");
   Bytes a2 = SvEntry("1", "1", {10, 5, 0}, "112");
   Bytes b = SvEntry("1", "2", {11, 0, 0});
@@ -95,15 +95,15 @@ TEST_F(StoreEventsTest, EachDropIsReportedWithTheEntryAsStored) {
 }
 
 TEST_F(StoreEventsTest, SavingAndMatchingReportNothing) {
-  of_.Load(dir_.path());
+  of_.Load(fake_, dir_.path());
   Bytes seg = OfEntry("1", "1", {10, 0, 0}, 60, 0);
   of_.Put(seg.data());
   Bytes probe = OfEntry("1", "1", {10, 1, 5}, 0, 0);
   EXPECT_TRUE(of_.Take(probe.data()));
   of_.Put(seg.data());
-  of_.Save(dir_.path());
-  of_.Load(dir_.path());
-  of_.Save(dir_.path());
+  of_.Save(fake_, dir_.path());
+  of_.Load(fake_, dir_.path());
+  of_.Save(fake_, dir_.path());
   EXPECT_TRUE(seen_.empty());
 }
 
@@ -131,7 +131,7 @@ TEST_F(StoreEventsTest, EveryEntryIsAccountedFor) {
                                     static_cast<int32_t>(file_entries.size()),
                                     file_entries));
     seen_.clear();
-    store.Load(dir_.path());
+    store.Load(fake_, dir_.path());
     int64_t in = store.count();
     int64_t passed = 0;
     for (int op = 0; op < 200; ++op) {
@@ -147,7 +147,7 @@ TEST_F(StoreEventsTest, EveryEntryIsAccountedFor) {
     if (rng() % 2 == 0) {
       store.Discard();
     } else {
-      store.Save(dir_.path());
+      store.Save(fake_, dir_.path());
     }
     // A file holding more entries than the capacity is damaged; the
     // entries the store took from it are what was loaded.
@@ -193,7 +193,7 @@ TEST_F(StoreEventsTest, DamagedStoreFilesAreReportedAndKept) {
     seen_.clear();
     const std::string path = dir.File("PROC.SV");
     WriteFileBytes(path, c.image);
-    sv_.Load(dir.path());
+    sv_.Load(fake_, dir.path());
     EXPECT_EQ(c.count_after, sv_.count()) << c.what;
     ASSERT_EQ(1u, seen_.size()) << c.what;
     EXPECT_EQ(VZ_EVENT_DAMAGED, seen_[0].kind);
@@ -209,12 +209,12 @@ TEST_F(StoreEventsTest, DamagedStoreFilesAreReportedAndKept) {
 }
 
 TEST_F(StoreEventsTest, WholeAndMissingFilesAreNoDamage) {
-  sv_.Load(dir_.path());  // missing
+  sv_.Load(fake_, dir_.path());  // missing
   sv_.Put(SvEntry("1", "1", {10, 0, 0}).data());
-  sv_.Save(dir_.path());
-  sv_.Load(dir_.path());  // whole, one entry
+  sv_.Save(fake_, dir_.path());
+  sv_.Load(fake_, dir_.path());  // whole, one entry
   EXPECT_EQ(1, sv_.count());
-  sv_.Load(dir_.path() + "no-such-folder/");
+  sv_.Load(fake_, dir_.path() + "no-such-folder/");
   EXPECT_EQ(1u, seen_.size());  // only the entry discarded by the reload
   EXPECT_EQ(VZ_DROP_DISCARDED, seen_[0].reason);
   EXPECT_EQ((std::vector<std::string>{"PROC.SV"}), ListDir(dir_.path()));
@@ -223,8 +223,8 @@ TEST_F(StoreEventsTest, WholeAndMissingFilesAreNoDamage) {
 TEST_F(StoreEventsTest, CopiesNeverOverwriteEarlierOnes) {
   for (int run = 1; run <= 3; ++run) {
     WriteFileBytes(SvPath(), std::string(static_cast<size_t>(run), 'x'));
-    sv_.Load(dir_.path());
-    sv_.Save(dir_.path());
+    sv_.Load(fake_, dir_.path());
+    sv_.Save(fake_, dir_.path());
   }
   ASSERT_EQ(3u, seen_.size());
   EXPECT_EQ(SvPath() + ".damaged", seen_[0].kept_as);
@@ -245,7 +245,7 @@ TEST_F(StoreEventsTest, UnreadableFileIsReportedEvenWithoutACopy) {
     *error = 13;
     return platform::OpenStatus::kAccessDenied;
   };
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   EXPECT_TRUE(sv_.is_open());
   ASSERT_EQ(1u, seen_.size());
   EXPECT_EQ(VZ_DAMAGE_UNREADABLE, seen_[0].reason);
@@ -257,7 +257,7 @@ TEST_F(StoreEventsTest, FailedCopyLeavesNoStump) {
   WriteFileBytes(SvPath(), std::string(500, 'x'));
   fake_.fail_write_at = fake_.writes + 1;
   fake_.fail_write_partial = 100;
-  sv_.Load(dir_.path());
+  sv_.Load(fake_, dir_.path());
   ASSERT_EQ(1u, seen_.size());
   EXPECT_EQ(VZ_DAMAGE_ENTRY_SIZE, seen_[0].reason);
   EXPECT_EQ("", seen_[0].kept_as);
@@ -298,7 +298,7 @@ TEST_F(StoreEventsTest, DamagedTablesAreReportedWithoutACopy) {
     seen_.clear();
     const std::string path = dir_.File("TRUVCNVT.INT");
     WriteFileBytes(path, AsString(c.image.data(), c.image.size()));
-    table_.Load(path);
+    table_.Load(fake_, path);
     if (c.reason == 0) {
       EXPECT_TRUE(seen_.empty()) << c.what;
       continue;
@@ -312,7 +312,7 @@ TEST_F(StoreEventsTest, DamagedTablesAreReportedWithoutACopy) {
     EXPECT_EQ((std::vector<std::string>{"TRUVCNVT.INT"}), ListDir(dir_.path()));
   }
   seen_.clear();
-  table_.Load(dir_.File("missing.INT"));
+  table_.Load(fake_, dir_.File("missing.INT"));
   EXPECT_TRUE(seen_.empty());
 }
 

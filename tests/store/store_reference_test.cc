@@ -256,7 +256,7 @@ void RunAgainstModel(PendingStore::Kind kind, uint32_t seed) {
   auto load = [&](const std::string& image, uint16_t capacity) {
     WriteFileBytes(path, image);
     store.set_capacity(capacity);
-    store.Load(dir.path());
+    store.Load(platform, dir.path());
     model.Load(image, capacity);
   };
 
@@ -279,7 +279,7 @@ void RunAgainstModel(PendingStore::Kind kind, uint32_t seed) {
       // what was saved (a file with more is damaged, which the model does
       // not know).
       const uint32_t held = static_cast<uint32_t>(store.count());
-      store.Save(dir.path());
+      store.Save(platform, dir.path());
       std::string want = model.Save();
       ASSERT_EQ(want, ReadFileBytes(path)) << "step " << step;
       uint16_t capacity = kCapacities[maker.Pick(4)];
@@ -309,7 +309,7 @@ void RunAgainstModel(PendingStore::Kind kind, uint32_t seed) {
     if (::testing::Test::HasFatalFailure()) return;
   }
   same_entries(-1);
-  store.Save(dir.path());
+  store.Save(platform, dir.path());
   EXPECT_EQ(model.Save(), ReadFileBytes(path));
 }
 

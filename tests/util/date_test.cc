@@ -124,7 +124,7 @@ TEST_F(TodayTest, ComesFromThePlatformClock) {
   for (const auto& c : cases) {
     platform_.today = c.today;
     char text[6];
-    WriteTodayShortDate(text);
+    WriteTodayShortDate(platform_, text);
     EXPECT_EQ(std::string(text, sizeof text), c.want);
   }
 }

@@ -21,6 +21,7 @@
 
 #include "config/config_view.h"
 #include "config/driver_config.h"
+#include "platform/platform.h"
 #include "store/conversion_table.h"
 #include "vorize/call_row.h"
 #include "vorize/driver_host.h"
@@ -574,7 +575,7 @@ int CheckCommand(int argc, char** argv) {
   const HostSettings& settings = session.settings();
   const int lines = session.lines();
   DriverConfig config;  // the inspection half's own reading
-  LoadDriverConfig(session.driver_ini(), &config);
+  LoadDriverConfig(platform::Current(), session.driver_ini(), &config);
   // The side files of the run directory, looked at only: damage is reported
   // as a run would, and no option silences it.
   std::string prefix = o.run_dir == "." ? "" : o.run_dir;

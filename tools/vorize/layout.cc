@@ -1,5 +1,7 @@
 #include "vorize/layout.h"
 
+#include "platform/platform.h"
+
 namespace vorize {
 namespace tool {
 namespace {
@@ -98,7 +100,7 @@ int RecordLines(const DriverConfig& config) {
 bool RecordLength(const std::string& ini, int requested, int* lines,
                   std::string* error) {
   DriverConfig config;  // the inspection half's own reading of the INI file
-  LoadDriverConfig(ini, &config);
+  LoadDriverConfig(platform::Current(), ini, &config);
   const int needed = RecordLines(config);
   if (requested != 0 && requested < needed) {
     *error = "--lines " + std::to_string(requested) + " is fewer than the " +

@@ -64,8 +64,12 @@ class Checker {
  public:
   Checker(const std::string& ini, const std::string& name, int lines,
           const SampleRecords* sample)
-      : ini_(ini), name_(name), lines_(lines), sample_(sample) {
-    LoadDriverConfig(ini, &config_);
+      : os_(platform::Current()),
+        ini_(ini),
+        name_(name),
+        lines_(lines),
+        sample_(sample) {
+    LoadDriverConfig(os_, ini, &config_);
     for (ConfigRow& row : DescribeConfig(config_)) rows_.push_back(row);
   }
 
@@ -102,7 +106,7 @@ class Checker {
   }
 
   void Section() {
-    std::vector<std::string> keys = SectionKeys(ini_);
+    std::vector<std::string> keys = SectionKeys(os_, ini_);
     if (keys.empty()) {
       Add("[pbx]",
           "section pbx of " + name_ +
@@ -126,13 +130,11 @@ class Checker {
 
   // Values the driver reads differently from what was written.
   void Values() {
-    for (const std::string& present : SectionKeys(ini_)) {
+    for (const std::string& present : SectionKeys(os_, ini_)) {
       const ConfigKey* key = FindConfigKey(present);
       if (key == nullptr) continue;
       const std::string value =
-          platform::Current()
-              .GetProfileString(ini_, "pbx", key->name, "")
-              .value;
+          os_.GetProfileString(ini_, "pbx", key->name, "").value;
       const ConfigRow& row = Row(key->name);
       const std::string effect = Effect(row);
       const std::string written = std::string(key->name) + "=" + value;
@@ -339,6 +341,7 @@ class Checker {
     }
   }
 
+  platform::Platform& os_;
   std::string ini_;
   std::string name_;
   int lines_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "parse/call_record.h"
+#include "platform/platform.h"
 #include "store/atomic_file.h"
 #include "store/conversion_table.h"
 #include "store/store_image.h"
@@ -160,8 +161,8 @@ int Build(const std::string& csv_path, const std::string& out_path) {
   std::vector<uint8_t> image = EncodeTable(rows);
   try {
     // The replace lock keeps the driver's reader out while the file changes.
-    WriteFileAtomically(out_path, image.data(), image.size(),
-                        TargetLock::kExclusive);
+    WriteFileAtomically(platform::Current(), out_path, image.data(),
+                        image.size(), TargetLock::kExclusive);
   } catch (const IoError& e) {
     Fail(kCommand,
          "writing '" + out_path + "' failed: " + std::strerror(e.code()));
