@@ -203,7 +203,9 @@ void PutTime(const PatternLayout& layout, const std::string* text,
   }
   long hours = parts.hours;
   if (parts.ampm == 'P' && hours < 12) hours += 12;
-  if (parts.ampm == 'A' && hours == 12) hours = 0;
+  // As the driver reads a marker: AM takes 12 hours off 12 to 23, so 12 AM
+  // is midnight; 24 and above stay for the driver to refuse.
+  if (parts.ampm == 'A' && hours >= 12 && hours < 24) hours -= 12;
   Put(line, col::kHours, 8,
       TwoDigits(hours) + ":" + TwoDigits(std::max(parts.minutes, 0)) + ":" +
           TwoDigits(std::max(parts.seconds, 0)));
