@@ -67,8 +67,9 @@ const std::vector<HostKey>& HostKeys() {
 
 void AddLayoutOptions(CLI::App* app, LayoutOptions* o) {
   app->add_option("--ini", o->ini,
-                  "the driver's INI file (section pbx; the tool's own "
-                  "settings in section vorize)")
+                  "the layout: the driver's INI file (section pbx; the "
+                  "tool's own settings in section vorize), or a pattern "
+                  "layout (section vorize.pattern)")
       ->required();
   app->add_option(
          "--lines", o->lines,
