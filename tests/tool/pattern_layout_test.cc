@@ -247,6 +247,32 @@ TEST_F(ToolTest, CheckShowsEachStepOfAPatternLayout) {
   }
 }
 
+// The canonical line is a stored format: the overflow store compares texts
+// cut from it across runs, so its columns must never move. Every field at
+// its column, as version 1 froze them.
+TEST_F(ToolTest, CanonicalLineColumnsAreFrozen) {
+  const std::string ini = Write(
+      "layout.ini",
+      "[vorize.pattern]\n"
+      "record1 = ^(?<direction>\\S) (?<status>\\S) (?<out_status>\\S) "
+      "(?<overflow>\\S) (?<private>\\S) (?<date>\\S+) (?<start>\\S+) "
+      "(?<duration_seconds>\\d+) (?<trunk_group>\\d+) (?<trunk>\\d+) "
+      "(?<extension>\\d+) (?<number>\\d+) (?<account>\\d+) (?<cost>\\S+) "
+      "(?<pulses>\\d+) (?<service>\\S+) (?<billed_to>\\d+)$\n"
+      "outgoing = O\n");
+  const std::string sample = Write(
+      "sample.txt",
+      "O 1 2 + P 15.03.24 09:15:00 161 12 7 201 0301234567 4711 1.25 5 FAX "
+      "305\n");
+  Result r = Vorize({"check", "--ini", ini, sample});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(
+      "  canonical line:\n     | "
+      "O 1 2 1 1 24.03.15 09:15:00     161 12     7      201                "
+      "      0301234567               4711         1.25         5        FAX "
+      "       305\n"));
+}
+
 // Mistakes in the layout itself stop the command before any input is read,
 // naming the key at fault.
 TEST_F(ToolTest, PatternLayoutMistakesAreErrors) {
