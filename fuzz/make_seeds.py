@@ -159,6 +159,38 @@ def image_seeds():
           "[]\rk=v\r[a]b]\nq='\"x\"'\nq2=\"x'\n[s\nz\n" "[L]\nk=" + "x" * 2100 + "\n")
 
 
+def pattern_seeds():
+    """Raw records for the layouts of pattern_layout_fuzz.cc: byte 0 picks
+    the layout (bits 0-2), a header line first (bit 7) or a notation to
+    compile (bit 6, its kind in bits 4-5); lines follow, split at "\n"."""
+    seeds = {
+        "page_header": (0x80, ["*** DATE 15.03.2024 TG 7 PAGE 1 ***",
+                               "09:12:05 EXT 201 DIAL 030-1234-567 S=161 TRK 5 UNITS 2"]),
+        "page_no_header": (0, ["10:01:00 EXT 2031 DIAL 0044 1234 S=1840 TRK 12 UNITS 31"]),
+        "page_unmatched": (0, ["08:00:00 EXT 206 0301234567 S=12 TRK 5"]),
+        "csv_out": (1, ['2024-03-15,09:12:05,2\'41",O,201,0301234567,1,5,0.24,77']),
+        "csv_in": (1, ["2024-3-7,23:59:59,125'30\",in,202,,,,,"]),
+        "csv_bad_direction": (1, ["2024-03-15,09:12:05,0'01\",X,201,1,,,,"]),
+        "codes_out": (2, ["2 15/03/2024 9:12a   00:02:41 05  201    0301234567"]),
+        "codes_in": (2, ["1 15/03/2024 12:15P   00:00:35 03  0401555123    202"]),
+        "codes_unknown": (2, ["9 15/3/2024 9:12 00:02:41 05 201 0301234567"]),
+        "three_lines": (3, ["AB 1P 24-03-15 10:30:05p", "12/034 201 -> 0301 234",
+                            "FAX BILL 299 100:02:41"]),
+        "three_lines_short": (3, ["A  24-03-15 10", "/ 201 -> ", "7:00:00"]),
+        "rec_any": (3, ["REC 201|03\n01|1:2:3|9p|24-03-15"]),
+        "any_bytes": (0x84, ["H15.03.24 ACC", "2403151\x0112:30\x0161\x01201\x010301"
+                             "\x013.50\x012\x01TEL"]),
+        "any_start": (4, ["7h05m09", "x"]),
+        "notation_date": (0x40, ["[DD.]MM.YYYY", "15.03.2024", "3.2024"]),
+        "notation_time": (0x50, ["H[:MM][:SS] AP", "9 pm", "12:05:00 AM"]),
+        "notation_duration": (0x60, ["HHHH\\hMM", "123456h05"]),
+    }
+    for name, (selector, lines) in seeds.items():
+        write("pattern_layout/" + name, bytes([selector]) +
+              "\n".join(lines).encode("latin-1"))
+
+
 if __name__ == "__main__":
     driver_seeds()
     image_seeds()
+    pattern_seeds()

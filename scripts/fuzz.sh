@@ -28,12 +28,14 @@ dir=$(realpath "$1")
 coverage_dir=${2:+$(realpath "$2")}
 
 # name, seconds in the test command, largest input (both full stores fit in
-# a driver input; a full PROC.OF image plus its selector byte in a store one)
+# a driver input; a full PROC.OF image plus its selector byte in a store one;
+# a raw record of a few long lines in a pattern layout one)
 targets=(
-  "driver_fuzz 100 65536"
+  "driver_fuzz 80 65536"
   "profile_fuzz 20 8192"
   "store_image_fuzz 20 25000"
   "table_image_fuzz 20 14000"
+  "pattern_layout_fuzz 20 4096"
 )
 
 failed=0
@@ -94,6 +96,9 @@ if [[ -n "$coverage_dir" && $failed == 0 ]]; then
   llvm-profdata merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
   cov() { llvm-cov "$1" -instr-profile="$profiles/all.profdata" "${objects[@]:1}" "${@:2}"; }
   cov report "$root/src" 2>/dev/null | sed "s|$root/||"
+  # The command's code that pattern_layout_fuzz reaches.
+  cov report "$root/tools/vorize/pattern.cc" "$root/tools/vorize/notation.cc" \
+    "$root/tools/vorize/pattern_layout.cc" 2>/dev/null | sed "s|$root/||"
   # The lines that reach a full store, a damaged file and a failed save,
   # with the number of times the corpus ran each and, for a condition, how
   # often it held (0 would mean: not reached).

@@ -122,30 +122,42 @@ bool Notation::has(char token) const {
 
 bool Notation::Read(std::string_view value, Parts* parts) const {
   Parts found;
-  if (!Match(0, TrimBlanks(value), &found)) return false;
+  const std::string_view trimmed = TrimBlanks(value);
+  Failed failed((items_.size() + 1) * (trimmed.size() + 1));
+  if (!Match(0, trimmed, &found, &failed)) return false;
   *parts = found;
   return true;
 }
 
-// Backtracking over optional groups and digit counts; notations are a few
-// items long, so the search stays tiny.
-bool Notation::Match(size_t i, std::string_view rest, Parts* parts) const {
+// Backtracking over optional groups and digit counts, each position at most
+// once.
+bool Notation::Match(size_t i, std::string_view rest, Parts* parts,
+                     Failed* failed) const {
+  const size_t at = i * (failed->size() / (items_.size() + 1)) + rest.size();
+  if ((*failed)[at]) return false;
+  if (MatchItem(i, rest, parts, failed)) return true;
+  (*failed)[at] = true;
+  return false;
+}
+
+bool Notation::MatchItem(size_t i, std::string_view rest, Parts* parts,
+                         Failed* failed) const {
   if (i == items_.size()) return rest.empty();
   const Item& item = items_[i];
   switch (item.type) {
     case Item::kOpen: {
       Parts with = *parts;
-      if (Match(i + 1, rest, &with)) {
+      if (Match(i + 1, rest, &with, failed)) {
         *parts = with;
         return true;
       }
-      return Match(item.partner + 1, rest, parts);
+      return Match(item.partner + 1, rest, parts, failed);
     }
     case Item::kClose:
-      return Match(i + 1, rest, parts);
+      return Match(i + 1, rest, parts, failed);
     case Item::kLiteral:
       if (rest.empty() || rest.front() != item.literal) return false;
-      return Match(i + 1, rest.substr(1), parts);
+      return Match(i + 1, rest.substr(1), parts, failed);
     case Item::kAmPm: {
       for (std::string_view marker : {"AM", "PM", "A", "P"}) {
         if (rest.size() < marker.size()) continue;
@@ -156,7 +168,7 @@ bool Notation::Match(size_t i, std::string_view rest, Parts* parts) const {
         if (!same) continue;
         Parts next = *parts;
         next.ampm = marker[0];
-        if (Match(i + 1, rest.substr(marker.size()), &next)) {
+        if (Match(i + 1, rest.substr(marker.size()), &next, failed)) {
           *parts = next;
           return true;
         }
@@ -195,7 +207,7 @@ bool Notation::Match(size_t i, std::string_view rest, Parts* parts) const {
             next.seconds = static_cast<int>(v);
             break;
         }
-        if (Match(i + 1, rest.substr(static_cast<size_t>(n)), &next)) {
+        if (Match(i + 1, rest.substr(static_cast<size_t>(n)), &next, failed)) {
           *parts = next;
           return true;
         }

@@ -60,7 +60,15 @@ class Notation {
     char literal = 0;
     size_t partner = 0;  // for brackets: the index of the other one
   };
-  bool Match(size_t item, std::string_view rest, Parts* parts) const;
+  // One flag per item and count of characters left: set once matching
+  // from there has failed. Whether it can succeed depends on nothing else,
+  // so no position is tried twice and optional items cannot make a read
+  // take exponential time.
+  using Failed = std::vector<bool>;
+  bool Match(size_t item, std::string_view rest, Parts* parts,
+             Failed* failed) const;
+  bool MatchItem(size_t item, std::string_view rest, Parts* parts,
+                 Failed* failed) const;
 
   std::string text_;
   Kind kind_ = Kind::kDate;

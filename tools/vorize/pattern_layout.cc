@@ -131,12 +131,18 @@ std::string TwoDigits(long value) {
   return buf;
 }
 
+// The fields of one record. A field that runs over the end of a line of a
+// multi-line record reads as its lines joined by a blank: the canonical line
+// is one line.
 class FieldSet {
  public:
   FieldSet(const std::vector<NamedGroup>& captured,
            const CarriedFields& carried) {
     for (const auto& [name, text] : carried) values_[name] = text;
     for (const NamedGroup& g : captured) values_[g.name] = g.text;
+    for (auto& [name, text] : values_) {
+      std::replace(text.begin(), text.end(), '\n', ' ');
+    }
   }
   const std::string* Get(const char* name) const {
     auto it = values_.find(name);
