@@ -12,6 +12,8 @@ namespace tool {
 struct Pattern::Data {
   pcre2_match_data* match = nullptr;
   pcre2_match_context* context = nullptr;
+  // The named groups: number and name, in the order they open.
+  std::vector<std::pair<uint32_t, std::string>> groups;
   ~Data() {
     pcre2_match_data_free(match);
     pcre2_match_context_free(context);
@@ -64,6 +66,18 @@ bool Pattern::Compile(std::string_view text, std::string* error) {
   data_->context = pcre2_match_context_create(nullptr);
   pcre2_set_match_limit(data_->context, kMatchLimit);
   pcre2_set_depth_limit(data_->context, kDepthLimit);
+  uint32_t count = 0, entry_size = 0;
+  PCRE2_SPTR table = nullptr;
+  pcre2_pattern_info(compiled, PCRE2_INFO_NAMECOUNT, &count);
+  pcre2_pattern_info(compiled, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
+  pcre2_pattern_info(compiled, PCRE2_INFO_NAMETABLE, &table);
+  for (uint32_t i = 0; i < count; ++i) {
+    PCRE2_SPTR entry = table + static_cast<size_t>(i) * entry_size;
+    const uint32_t number = (static_cast<uint32_t>(entry[0]) << 8) | entry[1];
+    data_->groups.emplace_back(number,
+                               reinterpret_cast<const char*>(entry + 2));
+  }
+  std::sort(data_->groups.begin(), data_->groups.end());
   return true;
 }
 
@@ -76,23 +90,9 @@ bool Pattern::Search(std::string_view subject) const {
 }
 
 std::vector<std::string> Pattern::GroupNames() const {
-  std::vector<std::pair<uint32_t, std::string>> numbered;
-  if (code_ == nullptr) return {};
-  const auto* code = static_cast<const pcre2_code*>(code_);
-  uint32_t count = 0, entry_size = 0;
-  PCRE2_SPTR table = nullptr;
-  pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &count);
-  pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
-  pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
-  for (uint32_t i = 0; i < count; ++i) {
-    PCRE2_SPTR entry = table + static_cast<size_t>(i) * entry_size;
-    uint32_t number = (static_cast<uint32_t>(entry[0]) << 8) | entry[1];
-    numbered.emplace_back(number,
-                          reinterpret_cast<const char*>(entry + 2));
-  }
-  std::sort(numbered.begin(), numbered.end());
   std::vector<std::string> names;
-  for (auto& [number, name] : numbered) names.push_back(std::move(name));
+  if (code_ == nullptr) return names;
+  for (const auto& group : data_->groups) names.push_back(group.second);
   return names;
 }
 
@@ -100,17 +100,17 @@ bool Pattern::MatchNamed(std::string_view subject,
                          std::vector<NamedGroup>* groups) const {
   groups->clear();
   if (code_ == nullptr) return false;
-  const auto* code = static_cast<const pcre2_code*>(code_);
-  int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                       subject.size(), 0, 0, data_->match, data_->context);
+  const int rc = pcre2_match(static_cast<const pcre2_code*>(code_),
+                             reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                             subject.size(), 0, 0, data_->match,
+                             data_->context);
   if (rc < 0) return false;  // no match, or a limit reached
-  PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_->match);
-  for (const std::string& name : GroupNames()) {
-    int number = pcre2_substring_number_from_name(
-        code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
-    if (number < 0 || number >= rc) continue;
-    PCRE2_SIZE begin = ovector[2 * number];
-    PCRE2_SIZE end = ovector[2 * number + 1];
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_->match);
+  for (const auto& [number, name] : data_->groups) {
+    // Groups above the highest that took part did not.
+    if (number >= static_cast<uint32_t>(rc)) continue;
+    const PCRE2_SIZE begin = ovector[2 * number];
+    const PCRE2_SIZE end = ovector[2 * number + 1];
     if (begin == PCRE2_UNSET || end < begin) continue;
     groups->push_back(NamedGroup{
         name, std::string(subject.substr(begin, end - begin)), begin});
