@@ -28,6 +28,7 @@
 
 #include "fuzz_support.h"
 #include "vorize/notation.h"
+#include "vorize/canonical_line.h"
 #include "vorize/pattern_layout.h"
 
 namespace {

@@ -98,7 +98,8 @@ if [[ -n "$coverage_dir" && $failed == 0 ]]; then
   cov report "$root/src" 2>/dev/null | sed "s|$root/||"
   # The command's code that pattern_layout_fuzz reaches.
   cov report "$root/tools/vorize/pattern.cc" "$root/tools/vorize/notation.cc" \
-    "$root/tools/vorize/pattern_layout.cc" 2>/dev/null | sed "s|$root/||"
+    "$root/tools/vorize/pattern_layout.cc" \
+    "$root/tools/vorize/canonical_line.cc" 2>/dev/null | sed "s|$root/||"
   # The lines that reach a full store, a damaged file and a failed save,
   # with the number of times the corpus ran each and, for a condition, how
   # often it held (0 would mean: not reached).

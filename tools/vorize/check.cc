@@ -30,6 +30,7 @@
 #include "vorize/layout.h"
 #include "vorize/layout_warnings.h"
 #include "vorize/paths.h"
+#include "vorize/canonical_line.h"
 #include "vorize/pattern_layout.h"
 #include "vorize/raw_input.h"
 #include "vorize/session.h"

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <utility>
 
 #include "config/config_keys.h"
 #include "platform/platform.h"
+#include "util/text.h"
 
 namespace vorize {
 namespace tool {
@@ -32,34 +31,6 @@ const char* const kDriverOptions[] = {
     "COST_DIV", "DATE_END", "ACCOUNT_LZERO", "ACCOUNT_AZERO", "IN_CALLS",
 };
 
-// Column numbers of the canonical line, version 1. Frozen.
-namespace col {
-constexpr int kDirection = 1;
-constexpr int kStatus = 3;
-constexpr int kOutStatus = 5;
-constexpr int kOverflow = 7;
-constexpr int kPrivate = 9;
-constexpr int kYear = 11;  // YY.MM.DD
-constexpr int kMonth = 14;
-constexpr int kDay = 17;
-constexpr int kHours = 20;  // HH:MM:SS, start or end
-constexpr int kMinutes = 23;
-constexpr int kSeconds = 26;
-constexpr int kDuration = 29;  // whole seconds, right-aligned
-constexpr int kDurationWidth = 7;
-constexpr int kTrunkGroup = 37;
-constexpr int kTrunk = 44;
-constexpr int kOrg = 51;
-constexpr int kPartyWidth = 24;
-constexpr int kTer = 76;
-constexpr int kAccount = 101;
-constexpr int kCost = 114;
-constexpr int kPulses = 127;
-constexpr int kService = 136;
-constexpr int kBilledTo = 147;
-constexpr int kLineWidth = 154;
-}  // namespace col
-
 bool SameKey(const std::string& a, const char* b) {
   size_t n = std::char_traits<char>::length(b);
   if (a.size() != n) return false;
@@ -81,19 +52,12 @@ bool IsServiceCode(const std::string& key) {
          name.substr(name.size() - 5) == "_CODE";
 }
 
-std::string Trimmed(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return std::string(text.substr(b, e - b));
-}
-
 std::vector<std::string> SplitCodes(const std::string& text) {
   std::vector<std::string> codes;
   size_t start = 0;
   for (;;) {
     size_t bar = text.find('|', start);
-    std::string code = Trimmed(text.substr(start, bar - start));
+    std::string code(Trim(std::string_view(text).substr(start, bar - start)));
     if (!code.empty()) codes.push_back(code);
     if (bar == std::string::npos) break;
     start = bar + 1;
@@ -117,154 +81,12 @@ std::string Value(const std::string& ini, const char* section,
   return platform::Current().GetProfileString(ini, section, key, "").value;
 }
 
-// Writes `text` into `line` at `column`, cut to `width`.
-void Put(std::string* line, int column, int width, std::string_view text) {
-  if (text.size() > static_cast<size_t>(width)) {
-    text = text.substr(0, static_cast<size_t>(width));
-  }
-  line->replace(static_cast<size_t>(column - 1), text.size(), text);
-}
-
-std::string TwoDigits(long value) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%02ld", value);
-  return buf;
-}
-
-// The fields of one record. A field that runs over the end of a line of a
-// multi-line record reads as its lines joined by a blank: the canonical line
-// is one line.
-class FieldSet {
- public:
-  FieldSet(const std::vector<NamedGroup>& captured,
-           const CarriedFields& carried) {
-    for (const auto& [name, text] : carried) values_[name] = text;
-    for (const NamedGroup& g : captured) values_[g.name] = g.text;
-    for (auto& [name, text] : values_) {
-      std::replace(text.begin(), text.end(), '\n', ' ');
-    }
-  }
-  const std::string* Get(const char* name) const {
-    auto it = values_.find(name);
-    return it == values_.end() ? nullptr : &it->second;
-  }
-  std::string Trim(const char* name) const {
-    const std::string* v = Get(name);
-    return v == nullptr ? std::string() : Trimmed(*v);
-  }
-
- private:
-  std::map<std::string, std::string> values_;
-};
-
-// The date columns: from `date` by the notation, or from year, month and
-// day. A value that cannot be read goes in as captured, so the driver
-// refuses the record with its date error.
-void PutDate(const PatternLayout& layout, const FieldSet& fields,
-             std::string* line) {
-  int year = -1, month = -1, day = -1;
-  if (const std::string* date = fields.Get("date")) {
-    Notation::Parts parts;
-    if (!layout.date_format.Read(*date, &parts)) {
-      Put(line, col::kYear, 8, Trimmed(*date));
-      return;
-    }
-    year = parts.year;
-    month = parts.month;
-    day = parts.day;
-  } else {
-    auto number = [&](const char* name, int* out) {
-      std::string text = fields.Trim(name);
-      if (text.empty() || text.size() > 4 ||
-          !std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c));
-          })) {
-        return text;  // unreadable: kept as captured
-      }
-      *out = std::stoi(text);
-      return std::string();
-    };
-    std::string bad_year = number("year", &year);
-    std::string bad_month = number("month", &month);
-    std::string bad_day = number("day", &day);
-    if (!bad_year.empty()) Put(line, col::kYear, 2, bad_year);
-    if (!bad_month.empty()) Put(line, col::kMonth, 2, bad_month);
-    if (!bad_day.empty()) Put(line, col::kDay, 2, bad_day);
-  }
-  line->replace(col::kYear + 1, 1, ".");
-  line->replace(col::kMonth + 1, 1, ".");
-  if (year >= 0) Put(line, col::kYear, 2, TwoDigits(year % 100));
-  if (month >= 0) Put(line, col::kMonth, 2, TwoDigits(month));
-  if (day >= 0) Put(line, col::kDay, 2, TwoDigits(day));
-}
-
-// HH:MM:SS of a start or end time, on the 24-hour clock.
-void PutTime(const PatternLayout& layout, const std::string* text,
-             std::string* line) {
-  if (text == nullptr) return;
-  Notation::Parts parts;
-  if (!layout.time_format.Read(*text, &parts) || parts.hours > 99) {
-    Put(line, col::kHours, 8, Trimmed(*text));
-    return;
-  }
-  long hours = parts.hours;
-  if (parts.ampm == 'P' && hours < 12) hours += 12;
-  // As the driver reads a marker: AM takes 12 hours off 12 to 23, so 12 AM
-  // is midnight; 24 and above stay for the driver to refuse.
-  if (parts.ampm == 'A' && hours >= 12 && hours < 24) hours -= 12;
-  Put(line, col::kHours, 8,
-      TwoDigits(hours) + ":" + TwoDigits(std::max(parts.minutes, 0)) + ":" +
-          TwoDigits(std::max(parts.seconds, 0)));
-}
-
-void PutDuration(const PatternLayout& layout, const FieldSet& fields,
-                 std::string* line) {
-  std::string text;
-  if (const std::string* seconds = fields.Get("duration_seconds")) {
-    text = Trimmed(*seconds);
-  } else if (const std::string* duration = fields.Get("duration")) {
-    Notation::Parts parts;
-    if (layout.duration_format.Read(*duration, &parts)) {
-      long total = std::max(parts.hours, 0L) * 3600 +
-                   std::max(parts.minutes, 0) * 60 +
-                   std::max(parts.seconds, 0);
-      text = std::to_string(total);
-    } else {
-      text = Trimmed(*duration);
-    }
-  } else {
-    return;
-  }
-  if (text.size() > static_cast<size_t>(col::kDurationWidth)) {
-    // Too long for the column: as captured, so the driver refuses it.
-    Put(line, col::kDuration, col::kDurationWidth, text);
-    return;
-  }
-  Put(line, col::kDuration + col::kDurationWidth - static_cast<int>(text.size()),
-      col::kDurationWidth, text);
-}
-
-// The dialled or calling number without blanks: the driver's digits end at
-// the first blank after a digit.
-std::string Number(const FieldSet& fields) {
-  std::string number = fields.Trim("number");
-  number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
-  return number;
-}
-
-// A one-character marker column: "1" when the field captured any text
-// other than "0", else "0".
-std::string Marker(const FieldSet& fields, const char* name) {
-  std::string text = fields.Trim(name);
-  return text.empty() || text == "0" ? "0" : "1";
-}
-
 bool CompileRecord(const std::string& ini, const std::string& key,
                    const std::string& text, RecordPattern* out,
                    std::string* error) {
   out->key = key;
   std::string why;
-  if (Trimmed(text).empty()) {
+  if (Trim(text).empty()) {
     *error = ini + ": [vorize.pattern] " + key + " is empty";
     return false;
   }
@@ -311,34 +133,6 @@ bool CompileRecord(const std::string& ini, const std::string& key,
 
 }  // namespace
 
-const std::vector<CanonicalColumn>& CanonicalColumns() {
-  static const auto* const kColumns = new std::vector<CanonicalColumn>{
-      {"direction", "\"I\" incoming, \"O\" outgoing", col::kDirection, 1},
-      {"status", "status character", col::kStatus, 1},
-      {"out_status", "out-status character", col::kOutStatus, 1},
-      {"overflow", "\"1\" the call goes on in a later record, else \"0\"",
-       col::kOverflow, 1},
-      {"private", "\"1\" private call, else \"0\"", col::kPrivate, 1},
-      {"date", "YY.MM.DD", col::kYear, 8},
-      {"start", "HH:MM:SS, 24-hour clock (the end time with `end`)",
-       col::kHours, 8},
-      {"duration", "whole seconds, right-aligned", col::kDuration,
-       col::kDurationWidth},
-      {"trunk_group", "trunk group", col::kTrunkGroup, 6},
-      {"trunk", "trunk", col::kTrunk, 6},
-      {"", "outgoing: the extension; incoming: the caller's number", col::kOrg,
-       col::kPartyWidth},
-      {"", "outgoing: the dialled number; incoming: the extension", col::kTer,
-       col::kPartyWidth},
-      {"account", "account code", col::kAccount, 12},
-      {"cost", "cost as printed", col::kCost, 12},
-      {"pulses", "pulses as printed", col::kPulses, 8},
-      {"service", "ISDN service text", col::kService, 10},
-      {"billed_to", "the extension the call is billed to", col::kBilledTo, 8},
-  };
-  return *kColumns;
-}
-
 const std::vector<std::string>& PatternFieldNames() {
   static const auto* const kNames = new std::vector<std::string>{
       "date",        "year",      "month",   "day",        "start",
@@ -348,37 +142,6 @@ const std::vector<std::string>& PatternFieldNames() {
       "private",     "service",   "billed_to",
   };
   return *kNames;
-}
-
-int StoredCanonicalVersion(const std::string& dir) {
-  const std::string path = dir + kLayoutMarkerFile;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) return 0;
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  if (!in || !std::getline(in, text)) return -1;
-  constexpr std::string_view kPrefix = "canonical line version ";
-  if (text.compare(0, kPrefix.size(), kPrefix) != 0) return -1;
-  const std::string number = text.substr(kPrefix.size());
-  if (number.empty() || number.size() > 4 ||
-      !std::all_of(number.begin(), number.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
-    return -1;
-  }
-  return std::stoi(number);
-}
-
-bool RecordCanonicalVersion(const std::string& dir, std::string* error) {
-  const std::string path = dir + kLayoutMarkerFile;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "canonical line version " << kCanonicalLayoutVersion << '\n';
-  out.close();
-  if (!out) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
 }
 
 bool IsPatternLayout(const std::string& ini) {
@@ -421,7 +184,7 @@ bool LoadPatternLayout(const std::string& ini, PatternLayout* layout,
   }
 
   std::string header = Value(ini, kPatternSection, "header");
-  if (!Trimmed(header).empty()) {
+  if (!Trim(header).empty()) {
     RecordPattern compiled;
     if (!CompileRecord(ini, "header", header, &compiled, error)) return false;
     layout->header = std::move(compiled);
@@ -494,178 +257,11 @@ bool LoadPatternLayout(const std::string& ini, PatternLayout* layout,
                "ACCOUNT_AZERO, IN_CALLS and the IS_*_CODE service codes)";
       return false;
     }
-    layout->driver_options.emplace_back(key, Value(ini, kDriverSection, key));
+    std::string name = key;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    layout->driver_options.emplace_back(name, Value(ini, kDriverSection, key));
   }
   return true;
-}
-
-std::string GeneratedDriverSection(const PatternLayout& layout) {
-  auto uses = [&](const char* name) {
-    return std::binary_search(layout.used_fields.begin(),
-                              layout.used_fields.end(), std::string(name));
-  };
-  std::string out;
-  auto key = [&](const char* name, int value) {
-    out += std::string(name) + "=" + std::to_string(value) + "\n";
-  };
-  out += "; Generated from the pattern layout " + layout.ini +
-         "\n; for the canonical line, layout version " +
-         std::to_string(kCanonicalLayoutVersion) + ".\n[pbx]\n";
-  bool in_calls_set = false;
-  for (const auto& [k, v] : layout.driver_options) {
-    in_calls_set = in_calls_set || SameKey(k, "IN_CALLS");
-  }
-  if (layout.has_direction && !in_calls_set) out += "IN_CALLS=Y\n";
-  key("IN_CHK_POS", col::kDirection);
-  out += "IN_CHK_STR=I\n";
-  key("STATUS_POS", col::kStatus);
-  key("OUT_STATUS_POS", col::kOutStatus);
-  if (uses("overflow")) key("OVER_FLOW_POS", col::kOverflow);
-  if (uses("private")) key("PRV_POS", col::kPrivate);
-  if (layout.has_year) key("YEAR_POS", col::kYear);
-  key("MONTH_POS", col::kMonth);
-  key("DAY_POS", col::kDay);
-  if (layout.timed_by_end) {
-    key("ENDHH_POS", col::kHours);
-    key("ENDMM_POS", col::kMinutes);
-    key("ENDSS_POS", col::kSeconds);
-  } else {
-    key("TIMEHH_POS", col::kHours);
-    key("TIMEMM_POS", col::kMinutes);
-    key("TIMESS_POS", col::kSeconds);
-  }
-  key("LENSS_POS", col::kDuration);
-  key("LENSS_LEN", col::kDurationWidth);
-  key("TG_POS", col::kTrunkGroup);
-  key("TG_LEN", 6);
-  key("TRUNK_POS", col::kTrunk);
-  key("TRUNK_LEN", 6);
-  key("ORG_POS", col::kOrg);
-  key("ORG_LEN", col::kPartyWidth);
-  key("TER_POS", col::kTer);
-  key("TER_LEN", col::kPartyWidth);
-  if (uses("account")) {
-    key("ACCOUNT_POS", col::kAccount);
-    key("ACCOUNT_LEN", 12);
-  }
-  if (uses("cost")) {
-    key("COST_POS", col::kCost);
-    key("COST_LEN", 12);
-  }
-  if (uses("pulses")) {
-    key("PULSES_POS", col::kPulses);
-    key("PULSES_LEN", 8);
-  }
-  if (uses("service")) {
-    key("ISDN_TYPE_POS", col::kService);
-    key("ISDN_TYPE_LEN", 10);
-  }
-  if (uses("billed_to")) {
-    key("ORIG_EXT_POS", col::kBilledTo);
-    key("ORIG_EXT_LEN", 8);
-  }
-  for (const auto& [k, v] : layout.driver_options) out += k + "=" + v + "\n";
-  return out;
-}
-
-bool ReadHeader(const PatternLayout& layout, std::string_view line,
-                CarriedFields* carried) {
-  if (!layout.header) return false;
-  std::vector<NamedGroup> groups;
-  if (!layout.header->pattern.MatchNamed(line, &groups)) return false;
-  carried->clear();
-  for (NamedGroup& g : groups) (*carried)[g.name] = std::move(g.text);
-  return true;
-}
-
-Translation Translate(const PatternLayout& layout,
-                      const std::vector<std::string>& lines,
-                      const CarriedFields& carried) {
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i != 0) text += '\n';
-    text += lines[i];
-  }
-  Translation t;
-  const RecordPattern* matched = nullptr;
-  for (const RecordPattern& r : layout.records) {
-    if (r.pattern.MatchNamed(text, &t.fields)) {
-      matched = &r;
-      break;
-    }
-  }
-  if (matched == nullptr) {
-    // Which pattern came farthest, and where it stopped.
-    size_t best = 0;
-    const RecordPattern* closest = &layout.records.front();
-    for (const RecordPattern& r : layout.records) {
-      size_t got = r.pattern.MatchablePrefix(text);
-      if (got > best) {
-        best = got;
-        closest = &r;
-      }
-    }
-    // Line and column of the first character the pattern could not take.
-    size_t line_no = 1, column = 1;
-    for (size_t i = 0; i < best && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line_no;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    t.kind = Translation::kUnmatched;
-    t.pattern_key = closest->key;
-    t.message = "no record pattern matches; " + closest->key +
-                " came closest and stopped at line " + std::to_string(line_no) +
-                ", column " + std::to_string(column);
-    return t;
-  }
-  t.pattern_key = matched->key;
-  FieldSet fields(t.fields, carried);
-
-  bool incoming = false;
-  if (layout.has_direction) {
-    std::string code = fields.Trim("direction");
-    auto listed = [&](const std::vector<std::string>& codes) {
-      return std::find(codes.begin(), codes.end(), code) != codes.end();
-    };
-    if (listed(layout.incoming)) {
-      incoming = true;
-    } else if (!listed(layout.outgoing)) {
-      t.kind = Translation::kUnknownDirection;
-      t.message = "direction code \"" + code +
-                  "\" is neither incoming nor outgoing in the layout";
-      return t;
-    }
-  }
-
-  std::string line(static_cast<size_t>(col::kLineWidth), ' ');
-  Put(&line, col::kDirection, 1, incoming ? "I" : "O");
-  Put(&line, col::kStatus, 1, fields.Trim("status"));
-  Put(&line, col::kOutStatus, 1, fields.Trim("out_status"));
-  Put(&line, col::kOverflow, 1, Marker(fields, "overflow"));
-  Put(&line, col::kPrivate, 1, Marker(fields, "private"));
-  PutDate(layout, fields, &line);
-  PutTime(layout, fields.Get(layout.timed_by_end ? "end" : "start"), &line);
-  PutDuration(layout, fields, &line);
-  Put(&line, col::kTrunkGroup, 6, fields.Trim("trunk_group"));
-  Put(&line, col::kTrunk, 6, fields.Trim("trunk"));
-  // The driver takes an outgoing call's extension from ORG and its number
-  // from TER, an incoming call's the other way round.
-  const std::string extension = fields.Trim("extension");
-  const std::string number = Number(fields);
-  Put(&line, col::kOrg, col::kPartyWidth, incoming ? number : extension);
-  Put(&line, col::kTer, col::kPartyWidth, incoming ? extension : number);
-  Put(&line, col::kAccount, 12, fields.Trim("account"));
-  Put(&line, col::kCost, 12, fields.Trim("cost"));
-  Put(&line, col::kPulses, 8, fields.Trim("pulses"));
-  Put(&line, col::kService, 10, fields.Trim("service"));
-  Put(&line, col::kBilledTo, 8, fields.Trim("billed_to"));
-  t.kind = Translation::kLine;
-  t.line = line;
-  return t;
 }
 
 }  // namespace tool

@@ -9,7 +9,7 @@
 #include "store/pending_store.h"
 #include "vorize/call_row.h"
 #include "vorize/paths.h"
-#include "vorize/pattern_layout.h"
+#include "vorize/canonical_line.h"
 #include "vorize/side_files.h"
 #include "vorize/store_file.h"
 #include "vorize/text_table.h"

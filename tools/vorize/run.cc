@@ -29,7 +29,7 @@
 #include "vorize/layout_warnings.h"
 #include "vorize/output.h"
 #include "vorize/paths.h"
-#include "vorize/pattern_layout.h"
+#include "vorize/canonical_line.h"
 #include "vorize/raw_input.h"
 #include "vorize/session.h"
 #include "vorize/side_files.h"

@@ -11,7 +11,7 @@
 
 #include "vorize/host_settings.h"
 #include "vorize/paths.h"
-#include "vorize/pattern_layout.h"
+#include "vorize/canonical_line.h"
 #include "vorize/raw_input.h"
 
 namespace vorize {

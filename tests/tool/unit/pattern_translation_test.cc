@@ -9,6 +9,7 @@
 
 #include "vorize/notation.h"
 #include "vorize/paths.h"
+#include "vorize/canonical_line.h"
 #include "vorize/pattern_layout.h"
 
 namespace vorize {
