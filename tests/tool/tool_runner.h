@@ -25,6 +25,8 @@ std::string ReadFile(const std::string& path);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 bool Exists(const std::string& path);
+// How often `what` stands in `text`, overlaps counted.
+size_t Occurrences(const std::string& text, const std::string& what);
 // The lines of `text` (LF or CRLF ends).
 std::vector<std::string> Lines(const std::string& text);
 

@@ -25,14 +25,6 @@ constexpr char kBase[] =
     "TER_POS=25\nTER_LEN=12\n"
     "OUT_STATUS_POS=19\n";
 
-size_t Occurrences(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + 1))
-    ++n;
-  return n;
-}
-
 std::string Replace(std::string text, const std::string& from,
                     const std::string& to) {
   return text.replace(text.find(from), from.size(), to);

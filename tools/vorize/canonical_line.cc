@@ -40,6 +40,38 @@ constexpr int kBilledTo = 147;
 constexpr int kLineWidth = 154;
 }  // namespace col
 
+// The fields the line carries as printed (trimmed, cut to their width), with
+// the driver keys that read them.
+struct TextColumn {
+  const char* field;
+  const char* meaning;
+  const char* position_key;
+  const char* length_key;
+  int column;
+  int width;
+};
+// Read whatever the patterns capture: the trunk group and trunk key the
+// held calls.
+constexpr TextColumn kAlwaysRead[] = {
+    {"trunk_group", "trunk group", "TG_POS", "TG_LEN", col::kTrunkGroup, 6},
+    {"trunk", "trunk", "TRUNK_POS", "TRUNK_LEN", col::kTrunk, 6},
+};
+// Read only when some pattern captures the field.
+constexpr TextColumn kReadWhenCaptured[] = {
+    {"account", "account code", "ACCOUNT_POS", "ACCOUNT_LEN", col::kAccount,
+     12},
+    {"cost", "cost as printed", "COST_POS", "COST_LEN", col::kCost, 12},
+    {"pulses", "pulses as printed", "PULSES_POS", "PULSES_LEN", col::kPulses,
+     8},
+    {"service", "ISDN service text", "ISDN_TYPE_POS", "ISDN_TYPE_LEN",
+     col::kService, 10},
+    {"billed_to", "the extension the call is billed to", "ORIG_EXT_POS",
+     "ORIG_EXT_LEN", col::kBilledTo, 8},
+};
+
+// What the run directory's marker says before the version number.
+constexpr char kMarkerText[] = "canonical line version ";
+
 // Writes `text` into `line` at `column`, cut to `width`.
 void Put(std::string* line, int column, int width, std::string_view text) {
   if (text.size() > static_cast<size_t>(width)) {
@@ -185,30 +217,33 @@ std::string Marker(const FieldSet& fields, const char* name) {
 }  // namespace
 
 const std::vector<CanonicalColumn>& CanonicalColumns() {
-  static const auto* const kColumns = new std::vector<CanonicalColumn>{
-      {"direction", "\"I\" incoming, \"O\" outgoing", col::kDirection, 1},
-      {"status", "status character", col::kStatus, 1},
-      {"out_status", "out-status character", col::kOutStatus, 1},
-      {"overflow", "\"1\" the call goes on in a later record, else \"0\"",
-       col::kOverflow, 1},
-      {"private", "\"1\" private call, else \"0\"", col::kPrivate, 1},
-      {"date", "YY.MM.DD", col::kYear, 8},
-      {"start", "HH:MM:SS, 24-hour clock (the end time with `end`)",
-       col::kHours, 8},
-      {"duration", "whole seconds, right-aligned", col::kDuration,
-       col::kDurationWidth},
-      {"trunk_group", "trunk group", col::kTrunkGroup, 6},
-      {"trunk", "trunk", col::kTrunk, 6},
-      {"", "outgoing: the extension; incoming: the caller's number", col::kOrg,
-       col::kPartyWidth},
-      {"", "outgoing: the dialled number; incoming: the extension", col::kTer,
-       col::kPartyWidth},
-      {"account", "account code", col::kAccount, 12},
-      {"cost", "cost as printed", col::kCost, 12},
-      {"pulses", "pulses as printed", col::kPulses, 8},
-      {"service", "ISDN service text", col::kService, 10},
-      {"billed_to", "the extension the call is billed to", col::kBilledTo, 8},
-  };
+  static const auto* const kColumns = [] {
+    auto* columns = new std::vector<CanonicalColumn>{
+        {"direction", "\"I\" incoming, \"O\" outgoing", col::kDirection, 1},
+        {"status", "status character", col::kStatus, 1},
+        {"out_status", "out-status character", col::kOutStatus, 1},
+        {"overflow", "\"1\" the call goes on in a later record, else \"0\"",
+         col::kOverflow, 1},
+        {"private", "\"1\" private call, else \"0\"", col::kPrivate, 1},
+        {"date", "YY.MM.DD", col::kYear, 8},
+        {"start", "HH:MM:SS, 24-hour clock (the end time with `end`)",
+         col::kHours, 8},
+        {"duration", "whole seconds, right-aligned", col::kDuration,
+         col::kDurationWidth},
+    };
+    auto add = [columns](const TextColumn& c) {
+      columns->push_back({c.field, c.meaning, c.column, c.width});
+    };
+    for (const TextColumn& c : kAlwaysRead) add(c);
+    columns->push_back(
+        {"", "outgoing: the extension; incoming: the caller's number",
+         col::kOrg, col::kPartyWidth});
+    columns->push_back(
+        {"", "outgoing: the dialled number; incoming: the extension",
+         col::kTer, col::kPartyWidth});
+    for (const TextColumn& c : kReadWhenCaptured) add(c);
+    return columns;
+  }();
   return *kColumns;
 }
 
@@ -219,9 +254,9 @@ int StoredCanonicalVersion(const std::string& dir) {
   std::ifstream in(path, std::ios::binary);
   std::string text;
   if (!in || !std::getline(in, text)) return -1;
-  constexpr std::string_view kPrefix = "canonical line version ";
-  if (text.compare(0, kPrefix.size(), kPrefix) != 0) return -1;
-  const std::string number = text.substr(kPrefix.size());
+  const std::string_view prefix = kMarkerText;
+  if (text.compare(0, prefix.size(), prefix) != 0) return -1;
+  const std::string number = text.substr(prefix.size());
   if (number.empty() || number.size() > 4 ||
       !std::all_of(number.begin(), number.end(), [](char c) {
         return c >= '0' && c <= '9';
@@ -234,7 +269,7 @@ int StoredCanonicalVersion(const std::string& dir) {
 bool RecordCanonicalVersion(const std::string& dir, std::string* error) {
   const std::string path = dir + kLayoutMarkerFile;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "canonical line version " << kCanonicalLayoutVersion << '\n';
+  out << kMarkerText << kCanonicalLayoutVersion << '\n';
   out.close();
   if (!out) {
     *error = "cannot write " + path;
@@ -280,33 +315,18 @@ std::string GeneratedDriverSection(const PatternLayout& layout) {
   }
   key("LENSS_POS", col::kDuration);
   key("LENSS_LEN", col::kDurationWidth);
-  key("TG_POS", col::kTrunkGroup);
-  key("TG_LEN", 6);
-  key("TRUNK_POS", col::kTrunk);
-  key("TRUNK_LEN", 6);
+  for (const TextColumn& c : kAlwaysRead) {
+    key(c.position_key, c.column);
+    key(c.length_key, c.width);
+  }
   key("ORG_POS", col::kOrg);
   key("ORG_LEN", col::kPartyWidth);
   key("TER_POS", col::kTer);
   key("TER_LEN", col::kPartyWidth);
-  if (uses("account")) {
-    key("ACCOUNT_POS", col::kAccount);
-    key("ACCOUNT_LEN", 12);
-  }
-  if (uses("cost")) {
-    key("COST_POS", col::kCost);
-    key("COST_LEN", 12);
-  }
-  if (uses("pulses")) {
-    key("PULSES_POS", col::kPulses);
-    key("PULSES_LEN", 8);
-  }
-  if (uses("service")) {
-    key("ISDN_TYPE_POS", col::kService);
-    key("ISDN_TYPE_LEN", 10);
-  }
-  if (uses("billed_to")) {
-    key("ORIG_EXT_POS", col::kBilledTo);
-    key("ORIG_EXT_LEN", 8);
+  for (const TextColumn& c : kReadWhenCaptured) {
+    if (!uses(c.field)) continue;
+    key(c.position_key, c.column);
+    key(c.length_key, c.width);
   }
   for (const auto& [k, v] : layout.driver_options) out += k + "=" + v + "\n";
   return out;
@@ -394,19 +414,17 @@ Translation Translate(const PatternLayout& layout,
   PutDate(layout, fields, &line);
   PutTime(layout, fields.Get(layout.timed_by_end ? "end" : "start"), &line);
   PutDuration(layout, fields, &line);
-  Put(&line, col::kTrunkGroup, 6, fields.Trim("trunk_group"));
-  Put(&line, col::kTrunk, 6, fields.Trim("trunk"));
   // The driver takes an outgoing call's extension from ORG and its number
   // from TER, an incoming call's the other way round.
   const std::string extension = fields.Trim("extension");
   const std::string number = Number(fields);
   Put(&line, col::kOrg, col::kPartyWidth, incoming ? number : extension);
   Put(&line, col::kTer, col::kPartyWidth, incoming ? extension : number);
-  Put(&line, col::kAccount, 12, fields.Trim("account"));
-  Put(&line, col::kCost, 12, fields.Trim("cost"));
-  Put(&line, col::kPulses, 8, fields.Trim("pulses"));
-  Put(&line, col::kService, 10, fields.Trim("service"));
-  Put(&line, col::kBilledTo, 8, fields.Trim("billed_to"));
+  auto put = [&](const TextColumn& c) {
+    Put(&line, c.column, c.width, fields.Trim(c.field));
+  };
+  for (const TextColumn& c : kAlwaysRead) put(c);
+  for (const TextColumn& c : kReadWhenCaptured) put(c);
   t.kind = Translation::kLine;
   t.line = line;
   return t;

@@ -260,7 +260,9 @@ void PrintTranslation(const TrialItem& item) {
   }
 }
 
-void PrintItem(const TrialItem& item, int lines, int* shown,
+// `pattern`: whether the layout is a pattern layout, whose records are drawn
+// with the fields their pattern captured.
+void PrintItem(const TrialItem& item, bool pattern, int lines, int* shown,
                const DriverConfig& config, const std::vector<FieldSpan>& drawn,
                const std::vector<FieldSpan>& read, bool color) {
   const RawRecordText& r = item.text;
@@ -281,8 +283,6 @@ void PrintItem(const TrialItem& item, int lines, int* shown,
             << (r.first_line == r.last_line ? " " : "s ") << r.first_line;
   if (r.last_line != r.first_line) std::cout << "-" << r.last_line;
   std::cout << ":\n";
-  const bool pattern = item.item == SessionItem::kUnmatched ||
-                       item.translation.kind == Translation::kLine;
   DrawRecord(r, pattern ? CapturedSpans(item.translation.fields, r.lines) : drawn,
              color);
   if (r.frame == RawRecordText::kCutByEnd) {
@@ -320,7 +320,7 @@ void PrintAdvice(const Options& o, const TrialSetup& setup,
                  int lines) {
   size_t records = 0, accepted = 0;
   for (const TrialItem& item : items) {
-    if (!item.ran) continue;
+    if (!item.ran()) continue;
     ++records;
     if (item.kind != Outcome::kRefused) ++accepted;
   }
@@ -372,7 +372,7 @@ int TrySample(const Options& o, const TrialSetup& setup,
   }
   SampleRecords sample;
   for (const TrialItem& item : items) {
-    if (item.ran) sample.push_back(item.text.lines);
+    if (item.ran()) sample.push_back(item.text.lines);
   }
   // The generated section of a pattern layout leaves nothing to warn of.
   PrintWarnings(session.pattern() != nullptr
@@ -394,7 +394,8 @@ int TrySample(const Options& o, const TrialSetup& setup,
   }
   int shown = 0;
   for (const TrialItem& item : items)
-    PrintItem(item, lines, &shown, config, drawn, read, color);
+    PrintItem(item, session.pattern() != nullptr, lines, &shown, config, drawn,
+              read, color);
   if (shown == 0) std::cout << "\nThe sample holds no raw record.\n";
   PrintAdvice(o, setup, framing, items, lines);
   return kExitOk;
@@ -437,8 +438,7 @@ int CheckCommand(int argc, char** argv) {
   LoadDriverConfig(platform::Current(), session.driver_ini(), &config);
   // The side files of the run directory, looked at only: damage is reported
   // as a run would, and no option silences it.
-  std::string prefix = o.run_dir == "." ? "" : o.run_dir;
-  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  const std::string prefix = DirectoryPrefix(o.run_dir);
   for (const std::string& report : InspectSideFiles(prefix))
     Warn(kCommand, report);
   if (const PatternLayout* pattern = session.pattern()) {

@@ -159,11 +159,10 @@ bool RunTrial(const TrialSetup& setup, const Framing& framing, int max_records,
         item.text = read.text;
         item.item = read.kind;
         item.translation = read.translation;
-        item.ran = read.kind == SessionItem::kRecord;
         item.record.clear();
         item.date.clear();
         if (read.kind == SessionItem::kUnmatched) ++records;
-        if (item.ran) {
+        if (item.ran()) {
           ++records;
           Outcome outcome = driver.Process(read.driver_lines());
           item.kind = outcome.kind;
@@ -200,7 +199,7 @@ ShiftResult TryShifts(const TrialSetup& setup, const Framing& framing,
     ShiftResult r;
     r.shift = shift;
     for (const TrialItem& item : items) {
-      if (!item.ran) continue;
+      if (!item.ran()) continue;
       ++r.records;
       if (item.kind != Outcome::kRefused) ++r.accepted;
     }
@@ -218,7 +217,7 @@ bool ProposeRecordStart(const std::vector<TrialItem>& items,
   for (const TrialItem& item : items) {
     const std::vector<std::string>& lines = item.text.lines;
     if (lines.empty()) continue;
-    if (item.ran && item.kind != Outcome::kRefused) {
+    if (item.ran() && item.kind != Outcome::kRefused) {
       accepted.push_back(&lines[0]);
     } else if (item.text.frame != RawRecordText::kStray &&
                item.text.frame != RawRecordText::kHeader) {

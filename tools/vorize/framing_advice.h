@@ -22,12 +22,13 @@ struct TrialItem {
   RawRecordText text;
   SessionItem::Kind item = SessionItem::kRecord;
   Translation translation;  // pattern layouts
-  bool ran = false;  // a whole raw record, given to the driver
   Outcome::Kind kind = Outcome::kRefused;
   int32_t error_code = 0;
   std::vector<uint8_t> record;  // delivered call
   std::vector<uint8_t> date;
 
+  // Whether the driver got the record.
+  bool ran() const { return item == SessionItem::kRecord; }
   // The answer in the form the driver gave it.
   Outcome Result() const;
 };

@@ -2,9 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 
 #include "platform/platform.h"
+#include "util/text.h"
 #include "vorize/tool.h"
 
 namespace vorize {
@@ -13,22 +13,13 @@ namespace {
 
 constexpr int kMaxLines = 255;
 
-bool SameName(const std::string& a, const char* b) {
-  std::string bb(b);
-  return a.size() == bb.size() &&
-         std::equal(a.begin(), a.end(), bb.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // The value of `key` in `section`, when the section has the key.
 std::optional<std::string> IniValue(const std::string& ini,
                                     const char* section,
                                     const std::vector<std::string>& present,
                                     const char* key) {
   for (const std::string& k : present) {
-    if (!SameName(k, key)) continue;
+    if (UpperCaseAscii(k) != UpperCaseAscii(key)) continue;
     return platform::Current()
         .GetProfileString(ini, section, key, "")
         .value;
@@ -175,7 +166,9 @@ std::vector<std::string> UnknownHostKeys(const std::string& ini) {
        platform::Current().GetProfileKeys(ini, kHostSection)) {
     bool known =
         std::any_of(HostKeys().begin(), HostKeys().end(),
-                    [&](const HostKey& h) { return SameName(k, h.name); });
+                    [&](const HostKey& h) {
+                      return UpperCaseAscii(k) == UpperCaseAscii(h.name);
+                    });
     if (!known) unknown.push_back(k);
   }
   return unknown;

@@ -53,6 +53,11 @@ bool CheckIniFile(const std::string& ini, std::string* error) {
   return false;
 }
 
+std::string DirectoryPrefix(const std::string& dir) {
+  if (dir == "." || dir.empty()) return "";
+  return dir.back() == '/' ? dir : dir + "/";
+}
+
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   fs::path p = fs::absolute(path, ec);

@@ -32,6 +32,10 @@ bool DriverIniPath(const std::string& ini, const std::string& from,
 bool CheckDirectory(const std::string& dir, const char* what,
                     std::string* error);
 
+// `dir` as the start of the names of the files in it: empty for ".",
+// otherwise ending in "/".
+std::string DirectoryPrefix(const std::string& dir);
+
 // The absolute, lexically normal form of `path`.
 std::string AbsolutePath(const std::string& path);
 

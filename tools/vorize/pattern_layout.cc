@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "config/config_keys.h"
@@ -31,16 +32,15 @@ const char* const kDriverOptions[] = {
     "COST_DIV", "DATE_END", "ACCOUNT_LZERO", "ACCOUNT_AZERO", "IN_CALLS",
 };
 
+// INI key names are compared without regard to letter case.
 bool SameKey(const std::string& a, const char* b) {
-  size_t n = std::char_traits<char>::length(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return UpperCaseAscii(a) == UpperCaseAscii(b);
+}
+
+template <size_t N>
+bool Listed(const std::string& key, const char* const (&names)[N]) {
+  return std::any_of(std::begin(names), std::end(names),
+                     [&](const char* name) { return SameKey(key, name); });
 }
 
 // The IS_..._CODE keys: which text of the service field means which service.
@@ -159,9 +159,7 @@ bool LoadPatternLayout(const std::string& ini, PatternLayout* layout,
       numbered.emplace_back(n, key);
       continue;
     }
-    bool known = false;
-    for (const char* k : kPatternKeys) known = known || SameKey(key, k);
-    if (!known) {
+    if (!Listed(key, kPatternKeys)) {
       *error = ini + ": [vorize.pattern] has an unknown key \"" + key +
                "\" (keys: record1, record2, ..., header, date_format, "
                "time_format, duration_format, incoming, outgoing, "
@@ -248,18 +246,15 @@ bool LoadPatternLayout(const std::string& ini, PatternLayout* layout,
     return false;
   }
   for (const std::string& key : os.GetProfileKeys(ini, kDriverSection)) {
-    bool allowed = IsServiceCode(key);
-    for (const char* k : kDriverOptions) allowed = allowed || SameKey(key, k);
-    if (!allowed) {
+    if (!IsServiceCode(key) && !Listed(key, kDriverOptions)) {
       *error = ini + ": [pbx] " + key +
                " cannot be set in a pattern layout: the patterns place every "
                "field (allowed: COST_DIV, DATE_END, ACCOUNT_LZERO, "
                "ACCOUNT_AZERO, IN_CALLS and the IS_*_CODE service codes)";
       return false;
     }
-    std::string name = key;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    layout->driver_options.emplace_back(name, Value(ini, kDriverSection, key));
+    layout->driver_options.emplace_back(UpperCaseAscii(key),
+                                        Value(ini, kDriverSection, key));
   }
   return true;
 }

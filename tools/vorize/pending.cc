@@ -118,8 +118,7 @@ int PendingCommand(int argc, char** argv) {
     Fail(kCommand, error);
     return kExitFailure;
   }
-  std::string prefix = run_dir == "." ? "" : run_dir;
-  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  const std::string prefix = DirectoryPrefix(run_dir);
   bool ok = ListStore(prefix, PendingStore::Kind::kIncomingStages);
   ok = ListStore(prefix, PendingStore::Kind::kOverflow) && ok;
   if (const int version = StoredCanonicalVersion(prefix)) {

@@ -231,26 +231,32 @@ bool RawInput::Finish(RawRecordText* record, size_t count,
   return true;
 }
 
+bool RawInput::Hold(Held held, RawRecordText* record, size_t count) {
+  held_ = held;
+  held_number_ = line_number_;
+  held_line_.swap(line_);
+  record->cut_at = line_number_;
+  return Finish(record, count,
+                held == Held::kHeader ? RawRecordText::kCutByHeader
+                                      : RawRecordText::kCutByStart);
+}
+
 bool RawInput::Next(RawRecordText* record, std::string* error) {
   error->clear();
   record->passed.clear();
   record->frame = RawRecordText::kRecord;
   const size_t want = static_cast<size_t>(framing_.lines);
   size_t count = 0;
-  if (held_header_) {
-    held_header_ = false;
+  if (held_ != Held::kNone) {
+    const Held held = held_;
+    held_ = Held::kNone;
     line_.swap(held_line_);
     line_number_ = held_number_;
     Begin(record);
     AddLine(record, &count);
-    return Finish(record, count, RawRecordText::kHeader);
-  }
-  if (held_start_) {
-    held_start_ = false;
-    line_.swap(held_line_);
-    line_number_ = held_number_;
-    Begin(record);
-    AddLine(record, &count);
+    if (held == Held::kHeader) {
+      return Finish(record, count, RawRecordText::kHeader);
+    }
     if (count == want) return Finish(record, count, RawRecordText::kRecord);
   }
   for (;;) {
@@ -271,14 +277,8 @@ bool RawInput::Next(RawRecordText* record, std::string* error) {
     const bool blank = !CleanLine(&line_);
     if (!blank && framing_.header != nullptr && framing_.header->active() &&
         framing_.header->Search(line_)) {
-      if (count > 0) {
-        // The header ends the record before it, which is cut short.
-        held_header_ = true;
-        held_number_ = line_number_;
-        held_line_.swap(line_);
-        record->cut_at = line_number_;
-        return Finish(record, count, RawRecordText::kCutByHeader);
-      }
+      // The header ends the record before it, which is cut short.
+      if (count > 0) return Hold(Held::kHeader, record, count);
       Begin(record);
       AddLine(record, &count);
       return Finish(record, count, RawRecordText::kHeader);
@@ -294,14 +294,8 @@ bool RawInput::Next(RawRecordText* record, std::string* error) {
     }
     if (framing_.record_start != nullptr) {
       const bool start = framing_.record_start->Search(line_);
-      if (start && count > 0) {
-        // This line begins the next record; the one before is cut short.
-        held_start_ = true;
-        held_number_ = line_number_;
-        held_line_.swap(line_);
-        record->cut_at = line_number_;
-        return Finish(record, count, RawRecordText::kCutByStart);
-      }
+      // This line begins the next record; the one before is cut short.
+      if (start && count > 0) return Hold(Held::kStart, record, count);
       if (!start && count == 0) {
         Begin(record);
         AddLine(record, &count);

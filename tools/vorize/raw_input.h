@@ -113,6 +113,10 @@ class RawInput {
   void AddLine(RawRecordText* record, size_t* count);
   void Begin(RawRecordText* record);
   bool Finish(RawRecordText* record, size_t count, RawRecordText::Frame frame);
+  enum class Held { kNone, kStart, kHeader };
+  // Keeps the line just read for the next call and ends *record, cut short
+  // by it.
+  bool Hold(Held held, RawRecordText* record, size_t count);
 
   std::vector<InputFile> files_;
   size_t next_file_ = 0;
@@ -123,10 +127,9 @@ class RawInput {
   std::string name_;
   uint64_t line_number_ = 0;
   std::string line_;
-  // A record start that ended the record before it, waiting to begin the
-  // next one.
-  bool held_start_ = false;
-  bool held_header_ = false;
+  // A record start or header line that ended the record before it, waiting
+  // to be read again.
+  Held held_ = Held::kNone;
   uint64_t held_number_ = 0;
   std::string held_line_;
   int shift_left_ = 0;

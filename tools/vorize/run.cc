@@ -275,8 +275,7 @@ int Run(const Options& o) {
     Fail(kCommand, error);
     return kExitFailure;
   }
-  const std::string dir_prefix =
-      o.run_dir == "." ? "" : o.run_dir + (o.run_dir.back() == '/' ? "" : "/");
+  const std::string dir_prefix = DirectoryPrefix(o.run_dir);
   if (session.pattern() != nullptr &&
       !CheckCanonicalVersion(dir_prefix, &error)) {
     Fail(kCommand, error);
