@@ -150,6 +150,33 @@ const Case kCases[] = {
     {"HourTwentyFiveGoesToTheDriverAsPrinted", kPlain,
      "15.03.24 25:00:00 0:02:41 201 0301234567\n", {},
      "1: refused, error 22 ErrTime"},
+    // Values that do not fit their notation are refused even where, cut to
+    // the canonical columns, they would read as another valid value.
+    {"FourDigitYearUnderTwoDigitNotationIsRefused", kPlain,
+     "15.03.2024 09:12:05 0:02:41 201 0301234567\n", {},
+     "1: refused, error 20 ErrDate"},
+    {"RefusalSaysWhichValueDidNotFit", kPlain,
+     "15.03.24 9.12 0:02:41 201 0301234567\n", {},
+     "? start \"9.12\" does not fit time_format \"HH:MM[:SS][AP]\""},
+    {"UnfitDateWithoutYearIsRefused",
+     "record1 = ^(?<date>\\S+) (?<start>\\S+) (?<extension>\\d+)$\n"
+     "date_format = DD.MM\n",
+     "15.03.2024 09:12 201\n", {}, "1: refused, error 20 ErrDate"},
+    {"MonthOfThreeDigitsIsRefused",
+     "record1 = ^(?<year>\\d+)-(?<month>\\d+)-(?<day>\\d+) (?<start>\\S+) "
+     "(?<extension>\\d+)$\n",
+     "2024-123-5 09:00:00 201\n", {}, "1: refused, error 20 ErrDate"},
+    {"TimeWithoutSeparatorIsRefused", kPlain,
+     "15.03.24 0915 0:02:41 201 0301234567\n", {},
+     "1: refused, error 22 ErrTime"},
+    {"DurationWithoutSeparatorIsRefused", kPlain,
+     "15.03.24 09:12:05 0241 201 0301234567\n", {},
+     "1: refused, error 24 ErrDuration"},
+    {"SecondsCountTooLongForItsColumnIsRefused",
+     "record1 = ^(?<date>\\S+) (?<start>\\S+) S=(?<duration_seconds>\\d+) "
+     "(?<extension>\\d+)$\n",
+     "15.03.24 09:00:00 S=12345678 201\n", {},
+     "1: refused, error 24 ErrDuration"},
     {"UnmatchedRecordNamesWhereTheClosestPatternStopped",
      "record1 = ^(?<date>\\S+) (?<start>\\S+) EXT (?<extension>\\d+)$\n"
      "record2 = ^(?<date>\\S+) (?<start>\\S+) (?<extension>\\d+) DIAL\n",

@@ -1,12 +1,14 @@
 #include "vorize/canonical_line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <utility>
 
 #include "util/text.h"
+#include "vorize/text_table.h"
 
 namespace vorize {
 namespace tool {
@@ -112,54 +114,93 @@ class FieldSet {
   std::map<std::string, std::string> values_;
 };
 
-// The date columns: from `date` by the notation, or from year, month and
-// day. A value that cannot be read goes in as captured, so the driver
-// refuses the record with its date error.
-void PutDate(const PatternLayout& layout, const FieldSet& fields,
-             std::string* line) {
-  int year = -1, month = -1, day = -1;
-  if (const std::string* date = fields.Get("date")) {
-    Notation::Parts parts;
-    if (!layout.date_format.Read(*date, &parts)) {
-      Put(line, col::kYear, 8, vorize::Trim(*date));
-      return;
-    }
-    year = parts.year;
-    month = parts.month;
-    day = parts.day;
-  } else {
-    auto number = [&](const char* name, int* out) {
-      std::string text = fields.Trim(name);
-      if (text.empty() || text.size() > 4 ||
-          !std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c));
-          })) {
-        return text;  // unreadable: kept as captured
-      }
-      *out = std::stoi(text);
-      return std::string();
-    };
-    std::string bad_year = number("year", &year);
-    std::string bad_month = number("month", &month);
-    std::string bad_day = number("day", &day);
-    if (!bad_year.empty()) Put(line, col::kYear, 2, bad_year);
-    if (!bad_month.empty()) Put(line, col::kMonth, 2, bad_month);
-    if (!bad_day.empty()) Put(line, col::kDay, 2, bad_day);
-  }
-  line->replace(col::kYear + 1, 1, ".");
-  line->replace(col::kMonth + 1, 1, ".");
-  if (year >= 0) Put(line, col::kYear, 2, TwoDigits(year % 100));
-  if (month >= 0) Put(line, col::kMonth, 2, TwoDigits(month));
-  if (day >= 0) Put(line, col::kDay, 2, TwoDigits(day));
+// A date, time or duration that cannot be converted goes into its columns as
+// captured behind this mark, which stands where the driver starts reading the
+// field: the driver then refuses the call with the field's own error code,
+// however the captured text would line up with the columns. (Cut to the
+// columns as it is, "15.03.2024" would read as the date 15.03.20.)
+constexpr char kUnreadableMark = '?';
+
+void PutUnreadable(std::string* line, int column, int width,
+                   std::string_view captured) {
+  Put(line, column, width, std::string(1, kUnreadableMark) + std::string(captured));
 }
 
-// HH:MM:SS of a start or end time, on the 24-hour clock.
-void PutTime(const PatternLayout& layout, const std::string* text,
-             std::string* line) {
-  if (text == nullptr) return;
+// A year of two or four digits, a month or a day of one or two: the value,
+// or -1 when the text is something else.
+int DatePart(std::string_view text, bool year) {
+  const bool size_ok = year ? text.size() == 2 || text.size() == 4
+                            : text.size() == 1 || text.size() == 2;
+  if (!size_ok || !std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    return -1;
+  }
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
+// The date columns: from `date` by the notation, or from year, month and
+// day. A value that cannot be read goes in marked, so the driver refuses the
+// record with its date error. A blank value leaves its columns blank, as a
+// blank printed field would.
+void PutDate(const PatternLayout& layout, const FieldSet& fields,
+             std::string* line, std::vector<std::string>* unfit) {
+  line->replace(col::kYear + 1, 1, ".");
+  line->replace(col::kMonth + 1, 1, ".");
+  if (const std::string* date = fields.Get("date")) {
+    const std::string_view text = vorize::Trim(*date);
+    if (text.empty()) return;
+    Notation::Parts parts;
+    if (!layout.date_format.Read(text, &parts)) {
+      // The driver reads the year only when the layout prints one.
+      const int from = layout.has_year ? col::kYear : col::kMonth;
+      PutUnreadable(line, from, col::kDay + 2 - from, text);
+      unfit->push_back("date " + Quoted(text) + " does not fit date_format " +
+                       Quoted(layout.date_format.text()));
+      return;
+    }
+    if (parts.year >= 0) Put(line, col::kYear, 2, TwoDigits(parts.year % 100));
+    if (parts.month >= 0) Put(line, col::kMonth, 2, TwoDigits(parts.month));
+    if (parts.day >= 0) Put(line, col::kDay, 2, TwoDigits(parts.day));
+    return;
+  }
+  const struct {
+    const char* field;
+    int column;
+  } parts[] = {{"year", col::kYear}, {"month", col::kMonth}, {"day", col::kDay}};
+  for (const auto& p : parts) {
+    const std::string text = fields.Trim(p.field);
+    if (text.empty()) continue;
+    const bool year = p.column == col::kYear;
+    const int value = DatePart(text, year);
+    if (value < 0) {
+      PutUnreadable(line, p.column, 2, text);
+      unfit->push_back(std::string(p.field) + " " + Quoted(text) +
+                       (year ? " is no number of two or four digits"
+                             : " is no number of one or two digits"));
+    } else {
+      Put(line, p.column, 2, TwoDigits(value % 100));
+    }
+  }
+}
+
+// HH:MM:SS of a start or end time, on the 24-hour clock. Hours the driver
+// will not take (25, say) go in as they are, and it refuses them.
+void PutTime(const PatternLayout& layout, const char* field,
+             const FieldSet& fields, std::string* line,
+             std::vector<std::string>* unfit) {
+  const std::string* captured = fields.Get(field);
+  if (captured == nullptr) return;
+  const std::string_view text = vorize::Trim(*captured);
+  if (text.empty()) return;
   Notation::Parts parts;
-  if (!layout.time_format.Read(*text, &parts) || parts.hours > 99) {
-    Put(line, col::kHours, 8, vorize::Trim(*text));
+  if (!layout.time_format.Read(text, &parts) || parts.hours > 99) {
+    PutUnreadable(line, col::kHours, 8, text);
+    unfit->push_back(std::string(field) + " " + Quoted(text) +
+                     " does not fit time_format " +
+                     Quoted(layout.time_format.text()));
     return;
   }
   long hours = parts.hours;
@@ -172,28 +213,41 @@ void PutTime(const PatternLayout& layout, const std::string* text,
           TwoDigits(std::max(parts.seconds, 0)));
 }
 
+// Whole seconds, right-aligned. A duration too long for the column (ten
+// million seconds and more) is refused rather than cut to a shorter one.
 void PutDuration(const PatternLayout& layout, const FieldSet& fields,
-                 std::string* line) {
+                 std::string* line, std::vector<std::string>* unfit) {
   std::string text;
+  bool readable = true;
   if (const std::string* seconds = fields.Get("duration_seconds")) {
     text = std::string(Trim(*seconds));
   } else if (const std::string* duration = fields.Get("duration")) {
+    text = std::string(Trim(*duration));
     Notation::Parts parts;
-    if (layout.duration_format.Read(*duration, &parts)) {
-      long total = std::max(parts.hours, 0L) * 3600 +
-                   std::max(parts.minutes, 0) * 60 +
-                   std::max(parts.seconds, 0);
+    if (text.empty()) {
+      return;
+    } else if (layout.duration_format.Read(text, &parts)) {
+      const int64_t total = int64_t{std::max(parts.hours, 0L)} * 3600 +
+                            int64_t{std::max(parts.minutes, 0)} * 60 +
+                            std::max(parts.seconds, 0);
       text = std::to_string(total);
     } else {
-      text = std::string(Trim(*duration));
+      readable = false;
+      unfit->push_back("duration " + Quoted(text) +
+                       " does not fit duration_format " +
+                       Quoted(layout.duration_format.text()));
     }
   } else {
     return;
   }
-  if (text.size() > static_cast<size_t>(col::kDurationWidth)) {
-    // Too long for the column: as captured, so the driver refuses it.
-    Put(line, col::kDuration, col::kDurationWidth, text);
-    return;
+  if (readable && text.size() > static_cast<size_t>(col::kDurationWidth)) {
+    unfit->push_back("a duration of " + text +
+                     " seconds does not fit the canonical line's " +
+                     std::to_string(col::kDurationWidth) + " digits");
+  }
+  if (!readable || text.size() > static_cast<size_t>(col::kDurationWidth)) {
+    text = std::string(1, kUnreadableMark) + text;
+    text.resize(std::min(text.size(), static_cast<size_t>(col::kDurationWidth)));
   }
   Put(line, col::kDuration + col::kDurationWidth - static_cast<int>(text.size()),
       col::kDurationWidth, text);
@@ -411,9 +465,10 @@ Translation Translate(const PatternLayout& layout,
   Put(&line, col::kOutStatus, 1, fields.Trim("out_status"));
   Put(&line, col::kOverflow, 1, Marker(fields, "overflow"));
   Put(&line, col::kPrivate, 1, Marker(fields, "private"));
-  PutDate(layout, fields, &line);
-  PutTime(layout, fields.Get(layout.timed_by_end ? "end" : "start"), &line);
-  PutDuration(layout, fields, &line);
+  PutDate(layout, fields, &line, &t.unfit);
+  PutTime(layout, layout.timed_by_end ? "end" : "start", fields, &line,
+          &t.unfit);
+  PutDuration(layout, fields, &line, &t.unfit);
   // The driver takes an outgoing call's extension from ORG and its number
   // from TER, an incoming call's the other way round.
   const std::string extension = fields.Trim("extension");

@@ -60,6 +60,8 @@ struct Translation {
                             // closest (kUnmatched)
   // The fields the record pattern captured, for check's display.
   std::vector<NamedGroup> fields;
+  // kLine: why a date, time or duration went in marked as unreadable.
+  std::vector<std::string> unfit;
 };
 
 // Translates one raw record (its lines joined by "\n").

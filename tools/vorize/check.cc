@@ -257,6 +257,8 @@ void PrintTranslation(const TrialItem& item) {
   if (t.kind == Translation::kLine) {
     std::cout << "  canonical line:\n     | "
               << t.line.substr(0, t.line.find_last_not_of(' ') + 1) << '\n';
+    for (const std::string& why : t.unfit)
+      std::cout << "  marked \"?\" for the driver: " << why << '\n';
   }
 }
 

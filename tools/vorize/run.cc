@@ -83,6 +83,8 @@ void WriteLines(std::ostream& out, const SessionItem& item) {
     std::string_view line = item.translation.line;
     line = line.substr(0, line.find_last_not_of(' ') + 1);
     out << "  = " << line << '\n';
+    for (const std::string& why : item.translation.unfit)
+      out << "  ? " << why << '\n';
   }
 }
 
