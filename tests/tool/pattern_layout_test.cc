@@ -84,6 +84,16 @@ const Case kCases[] = {
      "C(?<cost>\\S+) P(?<pulses>\\d+)$\n",
      "15.03.24 09:00:00 201 TG12 T7 A4711 C1.25 P5\n",
      {"trunk_group=12", "trunk=7", "account=4711", "cost=1.25", "pulses=5"}},
+    {"ZeroPaddedAmountsLongerThanTheirColumnsKeepTheirValue",
+     "record1 = ^(?<date>\\S+) (?<start>\\S+) (?<extension>\\d+) "
+     "C(?<cost>\\S+) P(?<pulses>\\d+)$\n",
+     "15.03.24 09:00:00 201 C-0000000000012.5 P0000000005\n",
+     {"cost=-12.5", "pulses=5"}},
+    {"CostTooLongForItsColumnIsRefused",
+     "record1 = ^(?<date>\\S+) (?<start>\\S+) (?<extension>\\d+) "
+     "C(?<cost>\\S+)$\n",
+     "15.03.24 09:00:00 201 C1234567890123\n", {},
+     "1: refused, error 32 ErrCost"},
     {"IncomingCodeSwapsTheParties",
      "record1 = ^(?<direction>[IO]) (?<date>\\S+) (?<start>\\S+) "
      "(?<extension>\\d+) (?<number>\\d+)$\n"

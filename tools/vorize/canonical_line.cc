@@ -1,6 +1,7 @@
 #include "vorize/canonical_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +52,10 @@ struct TextColumn {
   const char* length_key;
   int column;
   int width;
+  // An amount (cost, pulses) the driver refuses the call for when it cannot
+  // read it: one too long for its column loses its leading zeros, and is
+  // refused rather than cut when that is not enough.
+  bool amount = false;
 };
 // Read whatever the patterns capture: the trunk group and trunk key the
 // held calls.
@@ -62,9 +67,9 @@ constexpr TextColumn kAlwaysRead[] = {
 constexpr TextColumn kReadWhenCaptured[] = {
     {"account", "account code", "ACCOUNT_POS", "ACCOUNT_LEN", col::kAccount,
      12},
-    {"cost", "cost as printed", "COST_POS", "COST_LEN", col::kCost, 12},
+    {"cost", "cost as printed", "COST_POS", "COST_LEN", col::kCost, 12, true},
     {"pulses", "pulses as printed", "PULSES_POS", "PULSES_LEN", col::kPulses,
-     8},
+     8, true},
     {"service", "ISDN service text", "ISDN_TYPE_POS", "ISDN_TYPE_LEN",
      col::kService, 10},
     {"billed_to", "the extension the call is billed to", "ORIG_EXT_POS",
@@ -251,6 +256,22 @@ void PutDuration(const PatternLayout& layout, const FieldSet& fields,
   }
   Put(line, col::kDuration + col::kDurationWidth - static_cast<int>(text.size()),
       col::kDurationWidth, text);
+}
+
+// An amount for a column of `width`: as printed when it fits, else without
+// the leading zeros that make it too long (a sign stays). Empty when it
+// still does not fit.
+std::string FitAmount(std::string text, size_t width) {
+  if (text.size() <= width) return text;
+  const size_t digits = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  size_t zeros = 0;
+  while (text.size() - zeros > width && digits + zeros + 1 < text.size() &&
+         text[digits + zeros] == '0' &&
+         std::isdigit(static_cast<unsigned char>(text[digits + zeros + 1]))) {
+    ++zeros;
+  }
+  text.erase(digits, zeros);
+  return text.size() <= width ? text : std::string();
 }
 
 // The dialled or calling number without blanks: the driver's digits end at
@@ -476,7 +497,20 @@ Translation Translate(const PatternLayout& layout,
   Put(&line, col::kOrg, col::kPartyWidth, incoming ? number : extension);
   Put(&line, col::kTer, col::kPartyWidth, incoming ? extension : number);
   auto put = [&](const TextColumn& c) {
-    Put(&line, c.column, c.width, fields.Trim(c.field));
+    const std::string value = fields.Trim(c.field);
+    if (!c.amount) {
+      Put(&line, c.column, c.width, value);
+      return;
+    }
+    const std::string fitted = FitAmount(value, static_cast<size_t>(c.width));
+    if (fitted.empty() && !value.empty()) {
+      PutUnreadable(&line, c.column, c.width, value);
+      t.unfit.push_back(std::string(c.field) + " " + Quoted(value) +
+                        " is longer than the canonical line's " +
+                        std::to_string(c.width) + " columns");
+      return;
+    }
+    Put(&line, c.column, c.width, fitted);
   };
   for (const TextColumn& c : kAlwaysRead) put(c);
   for (const TextColumn& c : kReadWhenCaptured) put(c);

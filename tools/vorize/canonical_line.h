@@ -60,7 +60,7 @@ struct Translation {
                             // closest (kUnmatched)
   // The fields the record pattern captured, for check's display.
   std::vector<NamedGroup> fields;
-  // kLine: why a date, time or duration went in marked as unreadable.
+  // kLine: why a value went in marked for the driver to refuse.
   std::vector<std::string> unfit;
 };
 
