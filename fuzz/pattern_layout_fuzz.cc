@@ -132,7 +132,9 @@ std::vector<bool> g_field_column;
 // Where the direction and the two markers stand (from 0).
 size_t g_direction_at = 0, g_overflow_at = 0, g_private_at = 0;
 
-constexpr char kWritten[] = " IO0123456789.:";
+// Characters the translation writes itself; every other one in the line
+// comes from the record or a header. "?" marks a value that did not fit.
+constexpr char kWritten[] = " IO0123456789.:?";
 
 void CheckParts(const Notation& notation, const Notation::Parts& p) {
   if (!notation.has('Y')) FUZZ_CHECK(p.year == -1 && p.year_digits == 0);
@@ -195,6 +197,7 @@ void CheckTranslation(const PatternLayout& layout,
     if (!g_field_column[i]) FUZZ_CHECK(line[i] == ' ');
   }
   FUZZ_CHECK(line[g_direction_at] == 'I' || line[g_direction_at] == 'O');
+  if (!t.unfit.empty()) FUZZ_CHECK(line.find('?') != std::string::npos);
   for (size_t at : {g_overflow_at, g_private_at}) {
     FUZZ_CHECK(line[at] == '0' || line[at] == '1');
   }
