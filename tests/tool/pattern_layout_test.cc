@@ -16,6 +16,7 @@ namespace tool_test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct Case {
   const char* name;
@@ -281,6 +282,48 @@ TEST_F(ToolTest, CheckShowsEachStepOfAPatternLayout) {
            "outgoing",
        }) {
     EXPECT_THAT(r.out, HasSubstr(shown));
+  }
+}
+
+// A record pattern that gives the driver no date or no time, counting what
+// the header carries, is named in check's warnings and at the start of a run.
+TEST_F(ToolTest, RecordPatternsWithoutDateOrTimeAreWarnedOf) {
+  struct WarningCase {
+    const char* layout;  // the body of [vorize.pattern]
+    const char* warning;  // null: none expected
+  };
+  const WarningCase kWarningCases[] = {
+      {"record1 = ^(?<date>\\S+) (?<start>\\S+) (?<extension>\\d+)$\n"
+       "record2 = ^(?<date>\\S+) X (?<extension>\\d+)$\n",
+       "[vorize.pattern] record2: captures no start: the driver reads the "
+       "time of every call it matches as 00:00:00"},
+      {"record1 = ^(?<month>\\d+)/(?<year>\\d+) (?<start>\\S+)$\n",
+       "[vorize.pattern] record1: captures no date (date, or month and day) "
+       "and no header carries one"},
+      {"record1 = ^(?<date>\\S+) (?<end>\\S+) (?<duration>\\S+)$\n"
+       "record2 = ^(?<date>\\S+) (?<duration>\\S+)$\n",
+       "[vorize.pattern] record2: captures no end"},
+      {"header = ^DATE (?<date>\\S+)\n"
+       "record1 = ^(?<start>\\S+) (?<extension>\\d+)$\n",
+       nullptr},
+  };
+  for (const WarningCase& c : kWarningCases) {
+    SCOPED_TRACE(c.layout);
+    const std::string ini =
+        Write("layout.ini", std::string("[vorize.pattern]\n") + c.layout);
+    Result check = Vorize({"check", "--ini", ini});
+    ASSERT_EQ(check.status, 0) << check.err;
+    Result run = Vorize({"run", "--ini", ini, "--run-dir", MakeDir("run"),
+                         Write("empty.txt", "")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (c.warning == nullptr) {
+      EXPECT_THAT(check.out, HasSubstr("\nNo warnings.\n"));
+      EXPECT_THAT(run.err, Not(HasSubstr("warning:")));
+      continue;
+    }
+    EXPECT_THAT(check.out, HasSubstr(std::string("\nwarning: ") + c.warning));
+    EXPECT_THAT(run.err,
+                HasSubstr(std::string("vorize run: warning: ") + c.warning));
   }
 }
 

@@ -376,11 +376,7 @@ int TrySample(const Options& o, const TrialSetup& setup,
   for (const TrialItem& item : items) {
     if (item.ran()) sample.push_back(item.text.lines);
   }
-  // The generated section of a pattern layout leaves nothing to warn of.
-  PrintWarnings(session.pattern() != nullptr
-                    ? std::vector<LayoutWarning>()
-                    : CheckLayout(session.driver_ini(), o.layout.ini, lines,
-                                  &sample));
+  PrintWarnings(session.Warnings(&sample));
 
   const std::vector<FieldSpan> drawn = ReadFields(config, true);
   const std::vector<FieldSpan> read = ReadFields(config, false);
@@ -458,9 +454,7 @@ int CheckCommand(int argc, char** argv) {
                     : ", framed by line count")
             << ".\n";
   if (o.sample.empty()) {
-    PrintWarnings(session.pattern() != nullptr
-                      ? std::vector<LayoutWarning>()
-                      : CheckLayout(session.driver_ini(), ini, lines, nullptr));
+    PrintWarnings(session.Warnings(nullptr));
     return kExitOk;
   }
   TrialSetup setup;

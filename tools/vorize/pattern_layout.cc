@@ -259,5 +259,35 @@ bool LoadPatternLayout(const std::string& ini, PatternLayout* layout,
   return true;
 }
 
+std::vector<LayoutWarning> PatternLayoutWarnings(const PatternLayout& layout) {
+  std::vector<LayoutWarning> warnings;
+  const char* time_field = layout.timed_by_end ? "end" : "start";
+  for (const RecordPattern& r : layout.records) {
+    auto gives = [&](const char* name) {
+      auto named = [name](const std::vector<std::string>& fields) {
+        return std::find(fields.begin(), fields.end(), name) != fields.end();
+      };
+      return named(r.fields) || (layout.header && named(layout.header->fields));
+    };
+    const std::string key = std::string("[vorize.pattern] ") + r.key;
+    if (!gives("date") && !(gives("month") && gives("day"))) {
+      warnings.push_back(
+          {key,
+           "captures no date (date, or month and day) and no header carries "
+           "one: the driver refuses every record it matches with error 20",
+           "capture the date in " + r.key + ", or carry it from a header"});
+    }
+    if (!gives(time_field)) {
+      warnings.push_back(
+          {key,
+           std::string("captures no ") + time_field +
+               ": the driver reads the time of every call it matches as "
+               "00:00:00",
+           std::string("capture ") + time_field + " in " + r.key});
+    }
+  }
+  return warnings;
+}
+
 }  // namespace tool
 }  // namespace vorize

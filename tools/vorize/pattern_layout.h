@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vorize/layout_warnings.h"
 #include "vorize/notation.h"
 #include "vorize/pattern.h"
 
@@ -52,6 +53,11 @@ bool IsPatternLayout(const std::string& ini);
 // file and the key at fault.
 bool LoadPatternLayout(const std::string& ini, PatternLayout* layout,
                        std::string* error);
+
+// Record patterns that leave the driver without a date or a time for every
+// record they match, counting what the header carries: without a date each
+// such record is refused, without a time its call is put at midnight.
+std::vector<LayoutWarning> PatternLayoutWarnings(const PatternLayout& layout);
 
 }  // namespace tool
 }  // namespace vorize

@@ -268,9 +268,8 @@ int Run(const Options& o) {
     return kExitFailure;
   }
   const int lines = session.lines();
-  if (!o.quiet && session.pattern() == nullptr) {
-    for (const LayoutWarning& w :
-         CheckLayout(session.driver_ini(), o.layout.ini, lines, nullptr))
+  if (!o.quiet) {
+    for (const LayoutWarning& w : session.Warnings(nullptr))
       Warn(kCommand, FormatWarning(w));
   }
   if (!CheckWritable(o.run_dir, &error)) {

@@ -82,6 +82,12 @@ bool Session::DriverIniFrom(const std::string& from, std::string* out,
   return DriverIniPath(driver_ini_, from, out, error);
 }
 
+std::vector<LayoutWarning> Session::Warnings(
+    const SampleRecords* sample) const {
+  if (pattern_) return PatternLayoutWarnings(*pattern_);
+  return CheckLayout(driver_ini_, ini_, lines_, sample);
+}
+
 SessionReader::SessionReader(const Session& session, const Framing& framing)
     : pattern_(session.pattern()), input_(session.inputs(), framing) {}
 

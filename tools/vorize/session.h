@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vorize/host_settings.h"
+#include "vorize/layout_warnings.h"
 #include "vorize/paths.h"
 #include "vorize/canonical_line.h"
 #include "vorize/raw_input.h"
@@ -52,6 +53,10 @@ class Session {
   const std::vector<InputFile>& inputs() const { return inputs_; }
   // The framing the settings give; it points into this session.
   const Framing& framing() const { return framing_; }
+  // What in the layout will lose or misread calls, for check's list and
+  // run's start. A column layout's warnings may draw on `sample` (may be
+  // null).
+  std::vector<LayoutWarning> Warnings(const SampleRecords* sample) const;
 
  private:
   std::string ini_;
