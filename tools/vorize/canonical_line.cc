@@ -131,19 +131,20 @@ void PutUnreadable(std::string* line, int column, int width,
   Put(line, column, width, std::string(1, kUnreadableMark) + std::string(captured));
 }
 
+// Why a value went in marked: it does not fit the notation of `format_key`.
+std::string DoesNotFit(const char* field, std::string_view text,
+                       const char* format_key, const Notation& format) {
+  return std::string(field) + " " + Quoted(text) + " does not fit " +
+         format_key + " " + Quoted(format.text());
+}
+
 // A year of two or four digits, a month or a day of one or two: the value,
 // or -1 when the text is something else.
 int DatePart(std::string_view text, bool year) {
   const bool size_ok = year ? text.size() == 2 || text.size() == 4
                             : text.size() == 1 || text.size() == 2;
-  if (!size_ok || !std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
-    return -1;
-  }
-  int value = 0;
-  for (char c : text) value = value * 10 + (c - '0');
-  return value;
+  int32_t value = 0;
+  return size_ok && ParseShortDecimal(text, &value) ? value : -1;
 }
 
 // The date columns: from `date` by the notation, or from year, month and
@@ -162,8 +163,8 @@ void PutDate(const PatternLayout& layout, const FieldSet& fields,
       // The driver reads the year only when the layout prints one.
       const int from = layout.has_year ? col::kYear : col::kMonth;
       PutUnreadable(line, from, col::kDay + 2 - from, text);
-      unfit->push_back("date " + Quoted(text) + " does not fit date_format " +
-                       Quoted(layout.date_format.text()));
+      unfit->push_back(
+          DoesNotFit("date", text, "date_format", layout.date_format));
       return;
     }
     if (parts.year >= 0) Put(line, col::kYear, 2, TwoDigits(parts.year % 100));
@@ -203,9 +204,7 @@ void PutTime(const PatternLayout& layout, const char* field,
   Notation::Parts parts;
   if (!layout.time_format.Read(text, &parts) || parts.hours > 99) {
     PutUnreadable(line, col::kHours, 8, text);
-    unfit->push_back(std::string(field) + " " + Quoted(text) +
-                     " does not fit time_format " +
-                     Quoted(layout.time_format.text()));
+    unfit->push_back(DoesNotFit(field, text, "time_format", layout.time_format));
     return;
   }
   long hours = parts.hours;
@@ -223,36 +222,31 @@ void PutTime(const PatternLayout& layout, const char* field,
 void PutDuration(const PatternLayout& layout, const FieldSet& fields,
                  std::string* line, std::vector<std::string>* unfit) {
   std::string text;
-  bool readable = true;
   if (const std::string* seconds = fields.Get("duration_seconds")) {
     text = std::string(Trim(*seconds));
   } else if (const std::string* duration = fields.Get("duration")) {
     text = std::string(Trim(*duration));
+    if (text.empty()) return;
     Notation::Parts parts;
-    if (text.empty()) {
+    if (!layout.duration_format.Read(text, &parts)) {
+      PutUnreadable(line, col::kDuration, col::kDurationWidth, text);
+      unfit->push_back(DoesNotFit("duration", text, "duration_format",
+                                  layout.duration_format));
       return;
-    } else if (layout.duration_format.Read(text, &parts)) {
-      const int64_t total = int64_t{std::max(parts.hours, 0L)} * 3600 +
-                            int64_t{std::max(parts.minutes, 0)} * 60 +
-                            std::max(parts.seconds, 0);
-      text = std::to_string(total);
-    } else {
-      readable = false;
-      unfit->push_back("duration " + Quoted(text) +
-                       " does not fit duration_format " +
-                       Quoted(layout.duration_format.text()));
     }
+    const int64_t total = int64_t{std::max(parts.hours, 0L)} * 3600 +
+                          int64_t{std::max(parts.minutes, 0)} * 60 +
+                          std::max(parts.seconds, 0);
+    text = std::to_string(total);
   } else {
     return;
   }
-  if (readable && text.size() > static_cast<size_t>(col::kDurationWidth)) {
+  if (text.size() > static_cast<size_t>(col::kDurationWidth)) {
+    PutUnreadable(line, col::kDuration, col::kDurationWidth, text);
     unfit->push_back("a duration of " + text +
                      " seconds does not fit the canonical line's " +
                      std::to_string(col::kDurationWidth) + " digits");
-  }
-  if (!readable || text.size() > static_cast<size_t>(col::kDurationWidth)) {
-    text = std::string(1, kUnreadableMark) + text;
-    text.resize(std::min(text.size(), static_cast<size_t>(col::kDurationWidth)));
+    return;
   }
   Put(line, col::kDuration + col::kDurationWidth - static_cast<int>(text.size()),
       col::kDurationWidth, text);
@@ -331,14 +325,10 @@ int StoredCanonicalVersion(const std::string& dir) {
   if (!in || !std::getline(in, text)) return -1;
   const std::string_view prefix = kMarkerText;
   if (text.compare(0, prefix.size(), prefix) != 0) return -1;
-  const std::string number = text.substr(prefix.size());
-  if (number.empty() || number.size() > 4 ||
-      !std::all_of(number.begin(), number.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
-    return -1;
-  }
-  return std::stoi(number);
+  const std::string_view number = std::string_view(text).substr(prefix.size());
+  int32_t version = 0;
+  if (number.size() > 4 || !ParseShortDecimal(number, &version)) return -1;
+  return version;
 }
 
 bool RecordCanonicalVersion(const std::string& dir, std::string* error) {

@@ -263,11 +263,13 @@ std::vector<LayoutWarning> PatternLayoutWarnings(const PatternLayout& layout) {
   std::vector<LayoutWarning> warnings;
   const char* time_field = layout.timed_by_end ? "end" : "start";
   for (const RecordPattern& r : layout.records) {
-    auto gives = [&](const char* name) {
-      auto named = [name](const std::vector<std::string>& fields) {
-        return std::find(fields.begin(), fields.end(), name) != fields.end();
-      };
-      return named(r.fields) || (layout.header && named(layout.header->fields));
+    std::vector<std::string> given = r.fields;
+    if (layout.header) {
+      given.insert(given.end(), layout.header->fields.begin(),
+                   layout.header->fields.end());
+    }
+    auto gives = [&given](const char* name) {
+      return std::find(given.begin(), given.end(), name) != given.end();
     };
     const std::string key = std::string("[vorize.pattern] ") + r.key;
     if (!gives("date") && !(gives("month") && gives("day"))) {
